@@ -1,0 +1,40 @@
+// The text forms of the byte fields (two hex digits) and of the value field (a decimal number).
+// None of these functions fails; they depend on no C library locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// ASCII a-z to A-Z; every other byte, UTF-8 sequences included, is kept. UpperCase("7f\xC3\xA4") ==
+// "7F\xC3\xA4".
+std::string UpperCase(std::string_view text);
+
+// The byte named by the first two characters, which must be 0-9 or A-F; anything else gives 0.
+// HexPairToByte("ABC") == 171, HexPairToByte("7") == 0, HexPairToByte("7f") == 0 (not upper-cased).
+std::uint8_t HexPairToByte(std::string_view upperCased);
+
+// Two upper-case hex digits. ByteToHexPair(10) == "0A".
+std::string ByteToHexPair(std::uint8_t value);
+
+// At most 15 significant digits, plain for 1E-4 <= |rounded| < 1E15, else exponent form; "0" for
+// both zeros, "INF", "-INF", "NAN". Uses DecimalSeparator(). ValueToText(1.5e15) == "1.5E15",
+// ValueToText(0.00009999) == "9.999E-5".
+std::string ValueToText(double value);
+
+// Spaces, optional sign, digits with at most one separator, optional exponent (E/e, sign, digits
+// up to the 500 rule), spaces. Correctly rounded. Unreadable text or overflow gives +0; underflow
+// keeps the sign. TextToValue("  -3.25E+2  ") == -325, TextToValue("1e400") == 0.
+double TextToValue(std::string_view text);
+
+// The decimal separator that ValueToText writes and TextToValue reads; U'.' until set.
+char32_t DecimalSeparator();
+
+// Sets the separator: one Unicode character, written and read as its UTF-8 bytes. A value that is
+// no Unicode scalar (a surrogate, or beyond U+10FFFF) has no UTF-8 form and sets U'.' instead.
+// SetDecimalSeparator(U'\u066B') makes ValueToText(0.5) == "0\xD9\xAB5".
+void SetDecimalSeparator(char32_t separator);
+
+}  // namespace core

@@ -1,0 +1,18 @@
+#!/bin/bash
+# Installs what is missing, builds everything and runs every test: the core under AddressSanitizer
+# and UndefinedBehaviorSanitizer with a bounded fuzz run, then the whole suite, window tests included.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh build run test
+jobs="$(nproc)"
+
+echo "== Sanitizer build (clang): core tests and fuzzing"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DZRV_BUILD_UI=OFF -DZRV_SANITIZE=ON -DZRV_BUILD_FUZZ=ON -DZRV_WERROR=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure
+
+echo "== Full build (g++): every test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure
