@@ -9,7 +9,15 @@
 namespace core {
 
 // The data types, numbered as the items of the window's data-type list.
-enum TDataType { dtUInt16, dtInt16, dtUInt32, dtInt32, dtSingle, dtModbusUnsigned32, dtModbusSigned32 };
+enum TDataType {
+    dtUInt16,
+    dtInt16,
+    dtUInt32,
+    dtInt32,
+    dtSingle,
+    dtModbusUnsigned32,
+    dtModbusSigned32
+};
 
 inline constexpr int kDataTypeCount = 7;
 
