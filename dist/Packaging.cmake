@@ -1,0 +1,25 @@
+# Debian package of the program: cpack -G DEB in the build directory gives zrv_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zrv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "zrv developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter between values and their register bytes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A small always-on-top window for people who read and write the raw register data of field
+devices. It converts between a value and the two or four bytes that carry it, most significant
+byte first: unsigned and signed 16-bit and 32-bit integers, the IEEE 754 single-precision number,
+and the unsigned and signed MODBUS two-register forms (high register x 10000 + low register).
+The user interface is in Simplified Chinese.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zrv developers <zrv@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps finds the libraries (Qt 6 widgets, gui, core, the C++ runtime); the font is not
+# linked but the Chinese texts need it, and the X11 platform plugin lives in libqt6gui6.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei")
+
+include(CPack)
