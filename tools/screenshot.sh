@@ -1,0 +1,55 @@
+#!/bin/bash
+# Screenshots of the window for the README: builds zrv, starts it under a private Xvfb with openbox
+# and captures the framed window to docs/screenshot.png, then again at QT_SCALE_FACTOR=2 to
+# docs/screenshot-2x.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh build run test
+
+cmake -S . -B build-screenshot -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-screenshot --target zrv -j "$(nproc)"
+mkdir -p docs
+
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$tmp/display")"
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The pointer stays off the window, so the status bar shows no hint.
+xdotool mousemove 0 0
+
+# shoot OUTPUT [ENV=VALUE...]
+shoot() {
+    local out="$1"
+    shift
+    env "$@" build-screenshot/ui/zrv &
+    local pid=$!
+    local win
+    win="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)"
+    # Lets the first paint and the window manager's frame settle.
+    sleep 1
+    import -silent -window "$win" -frame "$out"
+    kill "$pid"
+    wait "$pid" || true
+    echo "$out: $(identify -format '%wx%h' "$out")"
+}
+
+shoot docs/screenshot.png QT_SCALE_FACTOR=1
+shoot docs/screenshot-2x.png QT_SCALE_FACTOR=2
