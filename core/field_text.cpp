@@ -1,5 +1,6 @@
 #include "core/field_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -102,82 +103,110 @@ std::string ValueToText(double value) {
     if (value == 0) {
         return "0";
     }
-    // 3. The 18 leading digits, exactly rounded: "d.ddddddddddddddddde-XXX".
-    std::array<char, 32> buffer;
-    const auto [end, ec] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                      std::chars_format::scientific, kExactDigits - 1);
-    (void)ec;  // the buffer holds the longest form
-    std::array<char, kExactDigits> digits;
-    digits[0] = buffer[0];
-    std::memcpy(&digits[1], &buffer[2], kExactDigits - 1);
-    const char* exponentText = &buffer[kExactDigits + 2];  // after "e"
+    // 3. The 18 leading digits, exactly rounded: "d.ddddddddddddddddde-XXX". With d1 moved over
+    // the point, digit k stands at index k.
+    std::array<char, 40> buffer{};  // 25 bytes written; the rest is read as slack, never shown
+    const char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                          std::fabs(value), std::chars_format::scientific,
+                                          kExactDigits - 1)
+                                .ptr;  // the buffer holds the longest form
+    buffer[1] = buffer[0];
+    const char* const digits = &buffer[1];
+    constexpr std::size_t kExponentSign = kExactDigits + 2;  // after the "e"
     int exponent10 = 0;
-    std::from_chars(exponentText + (*exponentText == '+' ? 1 : 0), end, exponent10);
+    for (const char* p = &buffer[kExponentSign + 1]; p != end; ++p) {
+        exponent10 = exponent10 * 10 + (*p - '0');
+    }
+    if (buffer[kExponentSign] == '-') {
+        exponent10 = -exponent10;
+    }
     int x = exponent10 + 1;  // the value is 0.d1d2... times 10^x
 
     // 4. Round to 15 digits on the 16th alone.
-    int n = kShownDigits;
-    if (digits[kShownDigits] >= '5') {
-        int i = kShownDigits - 1;
-        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
-            digits[static_cast<std::size_t>(i)] = '0';
-            --i;
+    std::size_t n = kShownDigits;
+    if (buffer[kShownDigits + 1] >= '5') {
+        std::size_t k = kShownDigits;
+        while (k >= 1 && buffer[k] == '9') {
+            buffer[k--] = '0';
         }
-        if (i >= 0) {
-            ++digits[static_cast<std::size_t>(i)];
+        if (k >= 1) {
+            ++buffer[k];
         } else {
-            digits[0] = '1';
+            buffer[1] = '1';  // all nines: 10^x
             n = 1;
             ++x;
         }
     }
     // 5. Drop trailing zeros; d1 is never zero.
-    while (digits[static_cast<std::size_t>(n - 1)] == '0') {
+    while (buffer[n] == '0') {
         --n;
     }
 
-    const std::string_view separator = SeparatorText();
-    const std::string_view shown(digits.data(), static_cast<std::size_t>(n));
-    std::string text;
-    text.reserve(24);
+    // The text is put together on the stack, copying fixed blocks of 16 digits or 4 separator
+    // bytes and then advancing by the real size: cheaper than copies of varying size.
+    constexpr std::size_t kBlock = 16;
+    std::array<char, 64> out;  // the longest text has 25 bytes, plus a block of slack
+    char* o = out.data();
+    auto putDigits = [&o, digits](std::size_t from, std::size_t count) {
+        std::memcpy(o, digits + from, kBlock);
+        o += count;
+    };
+    auto putSeparator = [&o] {
+        std::memcpy(o, gSeparator.bytes.data(), gSeparator.bytes.size());
+        o += gSeparator.size;
+    };
+    auto putZeros = [&o](std::size_t count) {
+        std::memset(o, '0', kBlock);
+        o += count;
+    };
     if (value < 0) {
-        text += '-';
+        *o++ = '-';
     }
     if (x > kPlainMaxX || x < kPlainMinX) {
         // 6. d1[.d2...dn]E[-]|X-1|
-        text += shown[0];
+        *o++ = digits[0];
         if (n > 1) {
-            text += separator;
-            text += shown.substr(1);
+            putSeparator();
+            putDigits(1, n - 1);
         }
-        text += 'E';
-        std::array<char, 8> exponent;
-        const auto written =
-            std::to_chars(exponent.data(), exponent.data() + exponent.size(), x - 1);
-        text.append(exponent.data(), written.ptr);
+        *o++ = 'E';
+        int e = x - 1;
+        if (e < 0) {
+            *o++ = '-';
+            e = -e;
+        }
+        if (e >= 100) {
+            *o++ = static_cast<char>('0' + e / 100);
+        }
+        if (e >= 10) {
+            *o++ = static_cast<char>('0' + e / 10 % 10);
+        }
+        *o++ = static_cast<char>('0' + e % 10);
     } else if (x >= 1) {
         // 7. Integer digits, zero-filled, then the fraction if any.
         const auto whole = static_cast<std::size_t>(x);
-        if (shown.size() <= whole) {
-            text += shown;
-            text.append(whole - shown.size(), '0');
+        if (n <= whole) {
+            putDigits(0, n);
+            putZeros(whole - n);
         } else {
-            text += shown.substr(0, whole);
-            text += separator;
-            text += shown.substr(whole);
+            putDigits(0, whole);
+            putSeparator();
+            putDigits(whole, n - whole);
         }
     } else {
         // 8. 0.000ddd
-        text += '0';
-        text += separator;
-        text.append(static_cast<std::size_t>(-x), '0');
-        text += shown;
+        *o++ = '0';
+        putSeparator();
+        putZeros(static_cast<std::size_t>(-x));
+        putDigits(0, n);
     }
-    return text;
+    return std::string(out.data(), o);
 }
 
-double TextToValue(std::string_view text) {
+namespace {
+
+// The whole grammar, for any separator.
+double ReadNumber(std::string_view text) {
     const std::string_view separator = SeparatorText();
     std::size_t pos = 0;
     const std::size_t size = text.size();
@@ -261,6 +290,74 @@ double TextToValue(std::string_view text) {
         return overflow || !negative ? 0.0 : -0.0;
     }
     return negative ? -magnitude : magnitude;
+}
+
+// With "." as the separator the standard library scans the same mantissa and exponent as the
+// grammar, so only what it reads differently is checked here. False leaves the text to the whole
+// grammar: no digit before the exponent, four exponent digits or more, a range error.
+bool ReadWithPoint(std::string_view text, double& value) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && *p == ' ') {
+        ++p;
+    }
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // It would also read "inf" and "nan".
+    if (p == end || !(IsDigit(*p) || *p == '.')) {
+        value = 0;
+        return true;
+    }
+    double magnitude = 0;
+    const auto [numberEnd, ec] = std::from_chars(p, end, magnitude);
+    if (ec != std::errc()) {
+        return false;
+    }
+    // Digits at the end of what it read belong to an exponent when an "E" stands before them.
+    const char* digits = numberEnd;
+    while (digits != p && IsDigit(digits[-1])) {
+        --digits;
+    }
+    const char* marker = digits;
+    if (marker != p && (marker[-1] == '+' || marker[-1] == '-')) {
+        --marker;
+    }
+    const bool hasExponent = marker != p && (marker[-1] == 'E' || marker[-1] == 'e');
+    if (hasExponent) {
+        while (digits != numberEnd && *digits == '0') {
+            ++digits;
+        }
+        constexpr std::ptrdiff_t kAlwaysBelowLimit = 3;  // digits of the largest exponent < 500
+        if (numberEnd - digits > kAlwaysBelowLimit) {
+            return false;
+        }
+    }
+    // An exponent without digits, which it does not take, then trailing spaces.
+    const char* q = numberEnd;
+    if (!hasExponent && q != end && (*q == 'E' || *q == 'e')) {
+        ++q;
+        if (q != end && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+    }
+    while (q != end && *q == ' ') {
+        ++q;
+    }
+    value = q != end ? 0.0 : negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+double TextToValue(std::string_view text) {
+    double value = 0;
+    if (gSeparator.size == 1 && gSeparator.bytes[0] == '.' && ReadWithPoint(text, value)) {
+        return value;
+    }
+    return ReadNumber(text);
 }
 
 char32_t DecimalSeparator() {

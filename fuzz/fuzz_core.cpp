@@ -1,5 +1,6 @@
 // libFuzzer target over the conversion core. The first input byte picks the operation and the
 // separator; the rest is the operand. Every property that fails aborts with a message.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -58,6 +59,16 @@ void CheckWrittenText(double value, std::string_view input) {
 void FuzzValueText(std::string_view text) {
     const double value = core::TextToValue(text);
     Check(!std::isnan(value) && !std::isinf(value), "reading gives a finite value", text);
+    // "." is read on a path of its own: the same text with "," under "," must agree bit for bit.
+    if (core::DecimalSeparator() == U'.' && text.find(',') == std::string_view::npos) {
+        std::string comma(text);
+        std::replace(comma.begin(), comma.end(), '.', ',');
+        core::SetDecimalSeparator(U',');
+        const double other = core::TextToValue(comma);
+        core::SetDecimalSeparator(U'.');
+        Check(std::bit_cast<std::uint64_t>(other) == std::bit_cast<std::uint64_t>(value),
+              "the same number under \",\"", text);
+    }
     CheckWrittenText(value, text);
 }
 
