@@ -1,0 +1,151 @@
+// The application layer the window stands on: the application object with its message loop,
+// title, current hint and tooltips, the top-level error report, and a few window helpers.
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+class QApplication;
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace platform {
+
+// The title derived from an executable's path: the part after the last "/", cut at its first ".",
+// the first character kept, the rest lower case. "/opt/CONVERT.EXE" gives "Convert".
+QString TitleFromExecutable(const QString& path);
+
+// The error report's text: the message, with "." appended when it is not empty and its last byte
+// sorts above "." (every byte of a multi-byte UTF-8 character does).
+std::string ReportText(std::string_view message);
+
+// The decimal separator for a locale's decimal point: that character when it is exactly one,
+// else ".".
+char32_t SeparatorFrom(const QString& decimalPoint);
+
+// The user's decimal point now, read from the environment's numeric locale; "." when that locale
+// cannot be loaded.
+QString UserDecimalPoint();
+
+// The text that Ctrl+C copies from an error report.
+QString ReportClipboardText(const QString& caption, const QString& text,
+                            const QStringList& buttons);
+
+// Hints: the text shown in the status bar while the pointer rests over a widget, and whether the
+// widget also shows it as a tooltip.
+void SetHint(QWidget* widget, const QString& hint);
+QString Hint(const QWidget* widget);
+void SetShowHint(QWidget* widget, bool show);
+bool ShowHint(const QWidget* widget);
+
+// Keeps a top-level widget above every window that is not topmost.
+void MakeTopmost(QWidget* window);
+
+// A non-editable drop-down list whose items are all `itemHeight` pixels high.
+void SetFixedItemHeight(QComboBox* box, int itemHeight);
+
+// A status bar made of panels, the last of which reaches the bar's right edge.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusBar(int panelCount, QWidget* parent = nullptr);
+    int panelCount() const;
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+
+private:
+    QLabel* panel(int index) const;
+};
+
+class Application;
+class ToolTips;
+
+// The one application object, or null before it exists.
+Application* App();
+
+class Application {
+public:
+    // Creates the Qt application and derives the title.
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Sets the floating-point environment, reads the decimal separator, the icon and starts
+    // following the pointer for hints and tooltips. Called once, before the first window.
+    void Initialize();
+
+    // Allocates a T, stores its address into `reference`, then constructs it there, so that code
+    // run during the construction already finds the window in `reference`. The first form
+    // created becomes the main window.
+    template <class T>
+    void CreateForm(T*& reference);
+
+    // Shows the main window and dispatches events until it closes; gives the exit code.
+    int Run();
+
+    QWidget* MainForm() const { return mainForm_; }
+    const QString& Title() const { return title_; }
+
+    // The current hint and the handler called each time it changes to another text.
+    const QString& CurrentHint() const { return hint_; }
+    void SetOnHint(std::function<void()> handler);
+
+    // Runs an event handler; an exception that escapes it is shown as the error report.
+    void Invoke(const std::function<void()>& handler);
+    void ShowException(const std::exception& error);
+
+    // Brings the current hint and the tooltip up to date with the widget under the pointer; runs
+    // each time the event queue runs empty.
+    void Idle();
+
+private:
+    void adopt(QWidget* form, void (*destroy)(QWidget*));
+    void readDecimalSeparator();
+
+    std::unique_ptr<QApplication> qt_;
+    QString title_;
+    QWidget* mainForm_ = nullptr;
+    void (*destroyMain_)(QWidget*) = nullptr;
+    QString hint_;
+    std::function<void()> onHint_;
+    std::unique_ptr<ToolTips> tips_;
+    class Filter;
+    std::unique_ptr<Filter> filter_;
+};
+
+template <class T>
+void Application::CreateForm(T*& reference) {
+    void* storage = ::operator new(sizeof(T));
+    reference = static_cast<T*>(storage);
+    try {
+        new (storage) T();
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+    adopt(reference, [](QWidget* form) {
+        T* window = static_cast<T*>(form);
+        window->~T();
+        ::operator delete(window);
+    });
+}
+
+// Connects a signal to a handler that takes the sender; exceptions end in the error report.
+template <class Sender, class Signal, class Receiver>
+void Bind(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*)) {
+    QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
+        App()->Invoke([=] { (receiver->*handler)(sender); });
+    });
+}
+
+}  // namespace platform
