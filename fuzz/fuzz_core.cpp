@@ -13,8 +13,11 @@
 
 #include "core/data_types.h"
 #include "core/field_text.h"
+#include "tests/core/code_bytes.h"
 
 namespace {
+
+using testing_codes::Pattern;
 
 void Check(bool ok, const char* what, std::string_view input) {
     if (!ok) {
@@ -86,10 +89,6 @@ void FuzzValuePattern(std::string_view input) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, input.data(), std::min(input.size(), sizeof bits));
     CheckWrittenText(std::bit_cast<double>(bits), input);
-}
-
-std::uint32_t Pattern(const core::TCodeBytes& b) {
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
 void FuzzCodec(std::string_view input) {

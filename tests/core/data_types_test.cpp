@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "code_bytes.h"
+
 namespace {
 
 using core::CombineBytes;
@@ -17,18 +19,9 @@ using core::TCodeBytes;
 using core::TDataType;
 using enum core::TDataType;
 
-std::uint64_t Bits(double value) {
-    return std::bit_cast<std::uint64_t>(value);
-}
-
-TCodeBytes Code(std::uint32_t pattern) {
-    return {static_cast<std::uint8_t>(pattern >> 24), static_cast<std::uint8_t>(pattern >> 16),
-            static_cast<std::uint8_t>(pattern >> 8), static_cast<std::uint8_t>(pattern)};
-}
-
-std::uint32_t Pattern(const TCodeBytes& b) {
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
+using testing_codes::Bits;
+using testing_codes::Code;
+using testing_codes::Pattern;
 
 constexpr std::uint32_t kGarbage = 0xA5A5A5A5;
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_bytes.h"
 #include "core/data_types.h"
 
 namespace {
@@ -19,9 +20,7 @@ namespace {
 using core::TextToValue;
 using core::ValueToText;
 
-std::uint64_t Bits(double value) {
-    return std::bit_cast<std::uint64_t>(value);
-}
+using testing_codes::Bits;
 
 // Restores the default separator after each test that changes it.
 class FieldText : public testing::Test {
@@ -92,10 +91,7 @@ TEST_F(FieldText, ByteFieldWritingReadsBackForEveryByte) {
 }
 
 double Single(std::uint32_t code) {
-    return core::CombineBytes(
-        core::dtSingle,
-        {static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
-         static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)});
+    return core::CombineBytes(core::dtSingle, testing_codes::Code(code));
 }
 
 TEST_F(FieldText, ValueWriting) {
