@@ -1,0 +1,89 @@
+// Helpers shared by the window's tests.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "Platform.h"
+
+namespace test {
+
+// Runs a real event loop for `ms`, so that the queue runs empty as it does for the user (qWait
+// only polls and never waits).
+inline void Rest(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The text of our tooltip window while it shows, else empty. Qt's own tooltip must never show.
+inline QString VisibleToolTip() {
+    QString text;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() != Qt::ToolTip || !widget->isVisible())
+            continue;
+        if (widget->objectName() != QLatin1String("zrvToolTip"))
+            return QStringLiteral("<a tooltip not of ours>");
+        text = widget->property("text").toString();
+    }
+    return text;
+}
+
+// What the next error report showed, and what Ctrl+C in it copied.
+struct Report {
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool modal = false;
+    bool topmost = false;
+    QWidget* owner = nullptr;
+    QString clipboard;
+};
+
+// Waits for the next modal message box, records it, presses Ctrl+C and then OK.
+inline std::shared_ptr<Report> AnswerNextReport() {
+    auto report = std::make_shared<Report>();
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [report, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        report->seen = true;
+        report->title = box->windowTitle();
+        report->text = box->text();
+        report->icon = box->icon();
+        for (const QAbstractButton* button : box->buttons()) report->buttons << button->text();
+        report->modal = box->isModal();
+        report->topmost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        report->owner = box->parentWidget();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        report->clipboard = QApplication::clipboard()->text();
+        box->buttons().front()->click();
+    });
+    poll->start();
+    return report;
+}
+
+}  // namespace test
+
+// A test main that stands on our application object instead of a bare QApplication.
+#define TEST_MAIN_WITH_APPLICATION(TestClass)   \
+    int main(int argc, char** argv) {           \
+        platform::Application app(argc, argv);  \
+        app.Initialize();                       \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
+    }

@@ -1,0 +1,186 @@
+// The application layer on its own: title, report text, decimal separator, form creation, the
+// top-level error report and the hint-change event.
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QTest>
+#include <stdexcept>
+
+#include "Platform.h"
+#include "TestSupport.h"
+#include "core/data_types.h"
+#include "core/field_text.h"
+
+namespace {
+
+// A form that looks for itself in its reference while it is being built.
+class Probe : public QWidget {
+public:
+    static Probe* instance;
+    static Probe* seenDuringConstruction;
+    Probe() {
+        seenDuringConstruction = instance;
+        setFixedSize(200, 60);
+        for (int i = 0; i < 3; ++i) {
+            auto* field = new QLineEdit(this);
+            field->setObjectName(QStringLiteral("field%1").arg(i));
+            field->setGeometry(10 + 60 * i, 10, 50, 21);
+        }
+    }
+};
+Probe* Probe::instance = nullptr;
+Probe* Probe::seenDuringConstruction = nullptr;
+
+}  // namespace
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleFromExecutable_data();
+    void titleFromExecutable();
+    void reportText_data();
+    void reportText();
+    void separatorFrom_data();
+    void separatorFrom();
+    void createFormStoresBeforeConstruction();
+    void escapingExceptionIsReported_data();
+    void escapingExceptionIsReported();
+    void hintHandlerOnlyOnChange();
+};
+
+void PlatformTest::titleFromExecutable_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/zrv"
+                           << "zrv";
+    QTest::newRow("upper case with extension") << "/opt/CONVERT.EXE"
+                                               << "Convert";
+    QTest::newRow("first kept, rest lowered") << "/x/zRV"
+                                              << "zrv";
+    QTest::newRow("capital first") << "/x/ZrV.bin"
+                                   << "Zrv";
+    QTest::newRow("cut at first dot") << "/x/My.Tool.exe"
+                                      << "My";
+    QTest::newRow("dots in directories") << "/a.b/c.d/Tool"
+                                         << "Tool";
+    QTest::newRow("no directory") << "Zrv"
+                                  << "Zrv";
+    QTest::newRow("leading dot") << "/x/.hidden"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("non-ASCII") << "/x/ÄBC.x"
+                               << "Äbc";
+    QTest::newRow("non-BMP first")
+        << QString::fromUcs4(U"/x/\U0001D400AB") << QString::fromUcs4(U"\U0001D400ab");
+}
+
+void PlatformTest::titleFromExecutable() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(platform::TitleFromExecutable(path), title);
+}
+
+void PlatformTest::reportText_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("core overflow")
+        << QByteArray("Floating point overflow") << QByteArray("Floating point overflow.");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("ends with dot") << QByteArray("Done.") << QByteArray("Done.");
+    QTest::newRow("ends below dot") << QByteArray("Why!") << QByteArray("Why!");
+    QTest::newRow("ends with dash") << QByteArray("a-") << QByteArray("a-");
+    QTest::newRow("ends with slash") << QByteArray("a/") << QByteArray("a/.");
+    QTest::newRow("ends with space") << QByteArray("a ") << QByteArray("a ");
+    QTest::newRow("multi-byte last") << QByteArray("错误") << QByteArray("错误.");
+}
+
+void PlatformTest::reportText() {
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, text);
+    QCOMPARE(QByteArray::fromStdString(platform::ReportText(message.toStdString())), text);
+}
+
+void PlatformTest::separatorFrom_data() {
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<uint>("separator");
+    QTest::newRow("comma") << "," << uint(',');
+    QTest::newRow("dot") << "." << uint('.');
+    QTest::newRow("unreadable") << "" << uint('.');
+    QTest::newRow("two characters") << ",," << uint('.');
+    QTest::newRow("Arabic") << QString::fromUcs4(U"\u066B") << uint(0x066B);
+    QTest::newRow("non-BMP") << QString::fromUcs4(U"\U0001D7CE") << uint(0x1D7CE);
+}
+
+void PlatformTest::separatorFrom() {
+    QFETCH(QString, point);
+    QFETCH(uint, separator);
+    QCOMPARE(uint(platform::SeparatorFrom(point)), separator);
+}
+
+void PlatformTest::createFormStoresBeforeConstruction() {
+    platform::App()->CreateForm(Probe::instance);
+    QVERIFY(Probe::instance != nullptr);
+    QCOMPARE(Probe::seenDuringConstruction, Probe::instance);
+    QCOMPARE(platform::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
+    Probe::instance->show();
+    Probe::instance->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Probe::instance));
+}
+
+void PlatformTest::escapingExceptionIsReported_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("math error") << 0 << "Invalid floating point operation.";
+    QTest::newRow("std exception") << 1 << "disk full.";
+    QTest::newRow("not a std exception") << 2 << "";
+}
+
+void PlatformTest::escapingExceptionIsReported() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    const auto report = test::AnswerNextReport();
+    bool after = false;
+    platform::App()->Invoke([&] {
+        if (kind == 0)
+            throw core::EInvalidOp();
+        if (kind == 1)
+            throw std::runtime_error("disk full");
+        throw 42;
+        after = true;
+    });
+    QVERIFY(!after);
+    QVERIFY(report->seen);
+    QCOMPARE(report->text, text);
+    QCOMPARE(report->title, platform::App()->Title());
+    QCOMPARE(report->owner, static_cast<QWidget*>(Probe::instance));
+}
+
+void PlatformTest::hintHandlerOnlyOnChange() {
+    QVERIFY(Probe::instance != nullptr);
+    auto* field0 = Probe::instance->findChild<QLineEdit*>("field0");
+    auto* field1 = Probe::instance->findChild<QLineEdit*>("field1");
+    auto* field2 = Probe::instance->findChild<QLineEdit*>("field2");
+    platform::SetHint(field0, "same");
+    platform::SetHint(field1, "same");
+    platform::SetHint(Probe::instance, "window");  // the nearest ancestor with a hint
+    QStringList calls;
+    platform::App()->SetOnHint([&] { calls << platform::App()->CurrentHint(); });
+    const auto pointAt = [](QWidget* widget) {
+        QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
+        test::Rest(120);
+    };
+    pointAt(field0);
+    pointAt(field1);
+    pointAt(field2);
+    field2->hide();  // a hidden widget never counts; the pointer is now over the window
+    test::Rest(120);
+    pointAt(field0);
+    QCursor::setPos(0, 0);  // off the window
+    test::Rest(120);
+    QCOMPARE(calls, (QStringList{"same", "window", "same", ""}));
+    platform::App()->SetOnHint(nullptr);
+}
+
+TEST_MAIN_WITH_APPLICATION(PlatformTest)
+#include "platform_test.moc"

@@ -1,0 +1,502 @@
+// The main window through its real widgets: clicks, typed keys and the real pointer.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "Main.h"
+#include "Platform.h"
+#include "TestSupport.h"
+#include "core/field_text.h"
+
+using test::Rest;
+
+namespace {
+
+const QString kByteHint = QStringLiteral("输入一个字节的十六进制数");
+const QString kCombineHint = QStringLiteral("将2个或4个字节合成一个数据");
+const QString kSplitHint = QStringLiteral("将一个数据拆成2个或4个字节");
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    template <class T>
+    T* Find(const char* name) {
+        T* widget = Form1->findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
+    QComboBox* List() { return Find<QComboBox>("cb1"); }
+    QString Status() { return Find<platform::StatusBar>("sbInfo")->panelText(0); }
+
+    // Picks an item as the user does: focus the list, then keys on the closed box.
+    void Select(int index) {
+        QComboBox* box = List();
+        QTest::mouseClick(Edit("edtResult"), Qt::LeftButton);  // no popup left open
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), index);
+    }
+
+    // Replaces a field's text by typing, as after a click and select-all.
+    void Type(const char* name, const QString& text) {
+        QLineEdit* field = Edit(name);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        else
+            QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
+    }
+
+    void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+
+    QStringList Texts() {
+        QStringList texts;
+        for (const char* name : {"edtByte0", "edtByte1", "edtByte2", "edtByte3", "edtResult"})
+            texts << Edit(name)->text();
+        return texts;
+    }
+
+    void PointAt(QWidget* widget, QPoint at) {
+        QCursor::setPos(widget->mapToGlobal(at));
+        Rest(120);
+    }
+    void PointAt(QWidget* widget) { PointAt(widget, widget->rect().center()); }
+
+private slots:
+    void initTestCase();
+    void startState();
+    void layout_data();
+    void layout();
+    void tabOrderSelectsWholeText();
+    void combine_data();
+    void combine();
+    void split_data() { combine_data(); }
+    void split();
+    void splitOfNoNumberWritesZeros_data();
+    void splitOfNoNumberWritesZeros();
+    void hiddenFieldsKeepTexts();
+    void typeChangeOnlyShowsOrHides_data();
+    void typeChangeOnlyShowsOrHides();
+    void failingSplitReports_data();
+    void failingSplitReports();
+    void hintFollowsPointer_data();
+    void hintFollowsPointer();
+    void toolTipTiming();
+    void toolTipHidesAtOnce_data();
+    void toolTipHidesAtOnce();
+    void decimalSeparatorFollowsLocale();
+};
+
+void WindowTest::initTestCase() {
+    QCursor::setPos(0, 0);
+    platform::App()->CreateForm(Form1);
+    QVERIFY(Form1 != nullptr);
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Rest(100);
+}
+
+void WindowTest::startState() {
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("数据转换工具（ZRV）"));
+    QCOMPARE(List()->currentIndex(), 0);
+    QCOMPARE(List()->currentText(), QStringLiteral("无符号16位整数"));
+    QCOMPARE(Texts(), (QStringList{"00", "00", "00", "00", ""}));
+    QVERIFY(Edit("edtByte0")->isVisible() && Edit("edtByte1")->isVisible());
+    QVERIFY(Edit("edtByte2")->isHidden() && Edit("edtByte3")->isHidden());
+    QCOMPARE(QApplication::focusWidget(), Find<QPushButton>("btnCombine"));
+    QVERIFY(Form1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    QCOMPARE(Status(), QString());
+    QVERIFY(!Find<platform::StatusBar>("sbInfo")->isSizeGripEnabled());
+
+    const QStringList items{
+        "无符号16位整数",    "有符号16位整数",          "无符号32位整数",         "有符号32位整数",
+        "IEEE 单精度浮点数", "MODBUS 无符号32位浮点数", "MODBUS 有符号32位浮点数"};
+    QStringList shown;
+    for (int i = 0; i < List()->count(); ++i) shown << List()->itemText(i);
+    QCOMPARE(shown, items);
+    QVERIFY(!List()->isEditable());
+    QCOMPARE(List()->view()->sizeHintForRow(0), 16);
+
+    // No glyph of the window's texts falls back to a missing-glyph box.
+    const QFontMetrics metrics(Form1->font());
+    QCOMPARE(Form1->font().pixelSize(), 11);
+    QString all = items.join(QString());
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4"})
+        all += Find<QLabel>(name)->text();
+    all += Find<QPushButton>("btnCombine")->text() + Find<QPushButton>("btnSplit")->text();
+    for (const uint character : all.toUcs4())
+        QVERIFY2(metrics.inFontUcs4(character), qPrintable(QString::number(character, 16)));
+
+    // The byte fields are told apart by screen readers.
+    QCOMPARE(Edit("edtByte0")->accessibleName(), QStringLiteral("代码（十六进制）： 字节 0"));
+    QCOMPARE(Edit("edtByte3")->accessibleName(), QStringLiteral("代码（十六进制）： 字节 3"));
+    QCOMPARE(List()->accessibleName(), QStringLiteral("数据类型："));
+
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), QStringLiteral("0"));
+}
+
+void WindowTest::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("window") << "Form1" << QRect(365, 161, 258, 190);
+    QTest::newRow("btnCombine") << "btnCombine" << QRect(40, 136, 65, 25);
+    QTest::newRow("edtByte3") << "edtByte3" << QRect(120, 24, 25, 21);
+    QTest::newRow("edtByte2") << "edtByte2" << QRect(88, 24, 25, 21);
+    QTest::newRow("edtByte1") << "edtByte1" << QRect(56, 24, 25, 21);
+    QTest::newRow("edtByte0") << "edtByte0" << QRect(24, 24, 25, 21);
+    QTest::newRow("edtResult") << "edtResult" << QRect(24, 104, 105, 21);
+    QTest::newRow("cb1") << "cb1" << QRect(24, 64, 209, 22);
+    QTest::newRow("btnSplit") << "btnSplit" << QRect(136, 136, 65, 25);
+    QTest::newRow("sbInfo") << "sbInfo" << QRect(0, 171, 258, 19);
+    // Labels size themselves to the font; their origin is fixed.
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 0, 0);
+    QTest::newRow("Label2") << "Label2" << QRect(8, 48, 0, 0);
+    QTest::newRow("Label3") << "Label3" << QRect(8, 88, 0, 0);
+    QTest::newRow("Label4") << "Label4" << QRect(136, 8, 0, 0);
+}
+
+void WindowTest::layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    if (name == QLatin1String("Form1")) {
+        // Position of the frame on the screen, size of the client area.
+        QCOMPARE(Form1->frameGeometry().topLeft(), geometry.topLeft());
+        QCOMPARE(Form1->size(), geometry.size());
+        return;
+    }
+    const QWidget* widget = Form1->findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    if (geometry.width() == 0) {
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        QVERIFY(widget->geometry().right() < Form1->width());
+        QVERIFY(widget->width() >= widget->fontMetrics().horizontalAdvance(
+                                       static_cast<const QLabel*>(widget)->text()));
+    } else {
+        QCOMPARE(widget->geometry(), geometry);
+    }
+}
+
+void WindowTest::tabOrderSelectsWholeText() {
+    Select(2);
+    Type("edtByte0", "12");
+    Type("edtByte1", "ab");
+    Find<QPushButton>("btnCombine")->setFocus(Qt::OtherFocusReason);
+    const QStringList chain{"edtByte0", "edtByte1",  "edtByte2", "edtByte3",
+                            "cb1",      "edtResult", "btnSplit", "btnCombine"};
+    for (const QString& next : chain) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QCOMPARE(field->selectedText(), field->text());
+    }
+    // Typing into a field reached by Tab replaces its text.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    QCOMPARE(Edit("edtByte0")->text(), QStringLiteral("7"));
+}
+
+void WindowTest::combine_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("bytes");  // as typed, edtByte0 first
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("written");  // as Split writes them
+    QTest::newRow("uint16") << 0 << QStringList{"12", "34", "00", "00"} << "4660"
+                            << QStringList{"12", "34", "00", "00"};
+    QTest::newRow("uint16 lower case") << 0 << QStringList{"ff", "fF", "00", "00"} << "65535"
+                                       << QStringList{"FF", "FF", "00", "00"};
+    QTest::newRow("int16") << 1 << QStringList{"FF", "FE", "00", "00"} << "-2"
+                           << QStringList{"FF", "FE", "00", "00"};
+    QTest::newRow("uint32") << 2 << QStringList{"de", "AD", "be", "EF"} << "3735928559"
+                            << QStringList{"DE", "AD", "BE", "EF"};
+    QTest::newRow("int32") << 3 << QStringList{"FF", "FF", "FF", "FE"} << "-2"
+                           << QStringList{"FF", "FF", "FF", "FE"};
+    QTest::newRow("single") << 4 << QStringList{"BF", "C0", "00", "00"} << "-1.5"
+                            << QStringList{"BF", "C0", "00", "00"};
+    QTest::newRow("modbus unsigned") << 5 << QStringList{"00", "01", "00", "02"} << "10002"
+                                     << QStringList{"00", "01", "00", "02"};
+    QTest::newRow("modbus signed") << 6 << QStringList{"FB", "2E", "E9", "D2"} << "-12345678"
+                                   << QStringList{"FB", "2E", "E9", "D2"};
+}
+
+void WindowTest::combine() {
+    QFETCH(int, type);
+    QFETCH(QStringList, bytes);
+    QFETCH(QString, value);
+    Select(2);  // all four fields on screen for typing
+    const char* names[] = {"edtByte0", "edtByte1", "edtByte2", "edtByte3"};
+    for (int i = 0; i < 4; ++i) Type(names[i], bytes[i]);
+    Select(type);
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), value);
+    for (int i = 0; i < 4; ++i)  // the byte fields keep their texts as typed
+        QCOMPARE(Edit(names[i])->text(), bytes[i]);
+}
+
+void WindowTest::split() {
+    QFETCH(int, type);
+    QFETCH(QString, value);
+    QFETCH(QStringList, written);
+    Select(2);
+    for (const char* name : {"edtByte0", "edtByte1", "edtByte2", "edtByte3"}) Type(name, "77");
+    Select(type);
+    Type("edtResult", value);
+    Click("btnSplit");
+    QCOMPARE(Texts(), written + QStringList{value});
+}
+
+void WindowTest::splitOfNoNumberWritesZeros_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << "";
+    QTest::newRow("no number") << "abc";
+    QTest::newRow("beyond double") << "1e400";
+}
+
+void WindowTest::splitOfNoNumberWritesZeros() {
+    QFETCH(QString, value);
+    Select(3);
+    for (const char* name : {"edtByte0", "edtByte1", "edtByte2", "edtByte3"}) Type(name, "5A");
+    Type("edtResult", value);
+    Click("btnSplit");
+    QCOMPARE(Texts(), (QStringList{"00", "00", "00", "00", value}));
+}
+
+void WindowTest::hiddenFieldsKeepTexts() {
+    Select(2);
+    Type("edtByte2", "7f");
+    Type("edtByte3", "xyz");
+    Select(0);
+    QVERIFY(Edit("edtByte2")->isHidden() && Edit("edtByte3")->isHidden());
+    // A 16-bit Combine ignores what the hidden fields hold.
+    Type("edtByte0", "12");
+    Type("edtByte1", "34");
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), QStringLiteral("4660"));
+    Select(3);
+    QCOMPARE(Edit("edtByte2")->text(), QStringLiteral("7f"));
+    QCOMPARE(Edit("edtByte3")->text(), QStringLiteral("xyz"));
+    // A 16-bit Split writes "00" into the hidden fields, seen once they show again.
+    Select(1);
+    Type("edtResult", "-2");
+    Click("btnSplit");
+    Select(5);
+    QCOMPARE(Texts(), (QStringList{"FF", "FE", "00", "00", "-2"}));
+}
+
+void WindowTest::typeChangeOnlyShowsOrHides_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("fourBytes");
+    for (int from : {0, 4})
+        for (int to = 0; to < 7; ++to)
+            QTest::addRow("%d to %d", from, to) << from << to << (to > 1);
+}
+
+void WindowTest::typeChangeOnlyShowsOrHides() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, fourBytes);
+    Select(from);
+    Type("edtResult", "123,4.5");
+    const QStringList before = Texts();
+    Select(to);
+    QCOMPARE(Texts(), before);
+    QCOMPARE(Edit("edtByte2")->isVisible(), fourBytes);
+    QCOMPARE(Edit("edtByte3")->isVisible(), fourBytes);
+    QVERIFY(Edit("edtByte0")->isVisible() && Edit("edtByte1")->isVisible());
+}
+
+void WindowTest::failingSplitReports_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("single overflow") << 4 << "1e300"
+                                     << "Floating point overflow.";
+    QTest::newRow("uint32 beyond int64") << 2 << "1e19"
+                                         << "Invalid floating point operation.";
+    QTest::newRow("int16 beyond int64") << 1 << "-1e19"
+                                        << "Invalid floating point operation.";
+}
+
+void WindowTest::failingSplitReports() {
+    QFETCH(int, type);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    Select(2);
+    const char* names[] = {"edtByte0", "edtByte1", "edtByte2", "edtByte3"};
+    const QStringList bytes{"12", "34", "56", "78"};
+    for (int i = 0; i < 4; ++i) Type(names[i], bytes[i]);
+    Select(type);
+    Type("edtResult", value);
+
+    const auto report = test::AnswerNextReport();
+    Click("btnSplit");
+    QVERIFY(report->seen);
+    QCOMPARE(report->text, message);
+    QCOMPARE(report->title, platform::App()->Title());
+    QCOMPARE(report->icon, QMessageBox::Critical);
+    QCOMPARE(report->buttons, QStringList{"OK"});
+    QVERIFY(report->modal && report->topmost);
+    QCOMPARE(report->owner, static_cast<QWidget*>(Form1));
+    QCOMPARE(report->clipboard, "---------------------------\n" + platform::App()->Title() +
+                                    "\n---------------------------\n" + message +
+                                    "\n---------------------------\nOK   \n"
+                                    "---------------------------\n");
+
+    QCOMPARE(Texts(), bytes + QStringList{value});
+    // The program goes on: topmost still, and the next conversion works.
+    QVERIFY(Form1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Select(2);
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), QStringLiteral("305419896"));
+}
+
+void WindowTest::hintFollowsPointer_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("edtByte0") << "edtByte0" << 0 << kByteHint;
+    QTest::newRow("edtByte1") << "edtByte1" << 0 << kByteHint;
+    QTest::newRow("edtByte2") << "edtByte2" << 2 << kByteHint;
+    QTest::newRow("edtByte3") << "edtByte3" << 6 << kByteHint;
+    QTest::newRow("edtResult") << "edtResult" << 0 << "输入一数据";
+    QTest::newRow("cb1") << "cb1" << 0 << "选择数据类型";
+    QTest::newRow("btnCombine") << "btnCombine" << 0 << kCombineHint;
+    QTest::newRow("btnSplit") << "btnSplit" << 0 << kSplitHint;
+    QTest::newRow("Label1") << "Label1" << 0 << "";
+    QTest::newRow("Label4") << "Label4" << 2 << "";
+    QTest::newRow("sbInfo") << "sbInfo" << 0 << "";
+    QTest::newRow("bare window") << "Form1" << 0 << "";
+    QTest::newRow("hidden edtByte2") << "edtByte2" << 0 << "";
+    QTest::newRow("hidden edtByte3") << "edtByte3" << 1 << "";
+}
+
+void WindowTest::hintFollowsPointer() {
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(QString, hint);
+    Select(type);
+    // Start from a control with another hint, so that the status bar must change.
+    PointAt(Edit("edtResult"));
+    QCOMPARE(Status(), QStringLiteral("输入一数据"));
+    if (name == QLatin1String("Form1"))
+        PointAt(Form1, QPoint(240, 120));
+    else
+        PointAt(Form1->findChild<QWidget*>(name));
+    QCOMPARE(Status(), hint);
+    QCOMPARE(platform::App()->CurrentHint(), hint);
+}
+
+void WindowTest::toolTipTiming() {
+    Select(0);
+    PointAt(Form1, QPoint(240, 120));
+    QPushButton* button = Find<QPushButton>("btnSplit");
+    QCursor::setPos(button->mapToGlobal(QPoint(20, 10)));
+    Rest(350);
+    QCOMPARE(test::VisibleToolTip(), QString());
+    Rest(300);  // 650 ms: past the 500 ms delay, before Qt's own 700 ms
+    QCOMPARE(test::VisibleToolTip(), kSplitHint);
+    Rest(1700);  // about 1850 ms after showing
+    QCOMPARE(test::VisibleToolTip(), kSplitHint);
+    Rest(900);  // about 2750 ms after showing
+    QCOMPARE(test::VisibleToolTip(), QString());
+    // Not again while the pointer stays on the same button, even when it moves.
+    QCursor::setPos(button->mapToGlobal(QPoint(21, 11)));
+    Rest(800);
+    QCOMPARE(test::VisibleToolTip(), QString());
+    // Another button starts afresh.
+    PointAt(Find<QPushButton>("btnCombine"));
+    Rest(600);
+    QCOMPARE(test::VisibleToolTip(), kCombineHint);
+    // No other control shows a tooltip.
+    PointAt(Edit("edtResult"));
+    Rest(900);
+    QCOMPARE(test::VisibleToolTip(), QString());
+}
+
+void WindowTest::toolTipHidesAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("leave") << "leave";
+    QTest::newRow("key") << "key";
+    QTest::newRow("click") << "click";
+    QTest::newRow("deactivation") << "deactivation";
+}
+
+void WindowTest::toolTipHidesAtOnce() {
+    QFETCH(QString, how);
+    PointAt(Form1, QPoint(240, 120));
+    QPushButton* button = Find<QPushButton>("btnCombine");
+    PointAt(button);
+    Rest(500);
+    QCOMPARE(test::VisibleToolTip(), kCombineHint);
+    if (how == QLatin1String("leave")) {
+        QCursor::setPos(Form1->mapToGlobal(QPoint(240, 120)));
+    } else if (how == QLatin1String("key")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+    } else if (how == QLatin1String("click")) {
+        Edit("edtResult")->setText(QString());
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+        QCoreApplication::sendEvent(qApp, &inactive);
+    }
+    Rest(60);
+    QCOMPARE(test::VisibleToolTip(), QString());
+    if (how != QLatin1String("leave")) {  // and it stays hidden while the pointer rests there
+        Rest(700);
+        QCOMPARE(test::VisibleToolTip(), QString());
+    }
+}
+
+void WindowTest::decimalSeparatorFollowsLocale() {
+    const QByteArray saved = qgetenv("LC_ALL");
+    const auto tellLocaleChanged = [] {
+        QEvent changed(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &changed);
+    };
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    tellLocaleChanged();
+    Select(2);
+    Type("edtByte0", "3F");
+    for (const char* name : {"edtByte1", "edtByte2", "edtByte3"}) Type(name, "00");
+    Select(4);
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), QStringLiteral("0,5"));
+    Type("edtResult", "0,25");
+    Click("btnSplit");
+    QCOMPARE(Texts(), (QStringList{"3E", "80", "00", "00", "0,25"}));
+
+    qputenv("LC_ALL", "xx_YY.UTF-8");  // a locale that does not exist reads as "."
+    tellLocaleChanged();
+    Click("btnCombine");
+    QCOMPARE(Edit("edtResult")->text(), QStringLiteral("0.25"));
+
+    if (saved.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", saved);
+    tellLocaleChanged();
+}
+
+TEST_MAIN_WITH_APPLICATION(WindowTest)
+#include "window_test.moc"
