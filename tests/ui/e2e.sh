@@ -1,0 +1,171 @@
+#!/bin/bash
+# Drives the built program as a user would, on a display with a window manager (run it through
+# with-display.sh): types and clicks with xdotool, reads fields back through the clipboard, and
+# checks the frame, the topmost place and the error report. Usage: e2e.sh PROGRAM SCREENSHOT_DIR
+set -euo pipefail
+program="$1"
+shots="$2"
+mkdir -p "$shots"
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+
+clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
+# The managed windows of a class, bottom of the stacking order first.
+windows_of() {
+    local w
+    for w in $(clients); do
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q "\"$1\"" && echo "$w"
+    done
+    return 0
+}
+wait_for() {  # wait_for COMMAND...: retries for up to 5 s until the command prints something
+    local out
+    for _ in $(seq 100); do
+        out="$("$@" || true)"
+        [[ -n "$out" ]] && { echo "$out"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+other_zrv() { windows_of zrv | grep -v -x "$main"; }
+stack_index() { clients | tr ' ' '\n' | grep -n -x "$1" | cut -d: -f1; }
+settle() { sleep 0.3; }
+
+# Started under a German locale: the decimal separator is read before the window exists.
+LC_ALL=de_DE.UTF-8 "$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+main="$(wait_for windows_of zrv | head -n1)"
+settle
+
+# The client area's origin on the screen, for clicks at the layout's coordinates.
+read -r x0 y0 < <(xwininfo -id "$main" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+at() { xdotool mousemove "$((x0 + $1))" "$((y0 + $2))"; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.1; }
+type_into() {  # type_into X Y TEXT: click the field, select all, type
+    click "$1" "$2"
+    xdotool key ctrl+a
+    xdotool type --delay 20 -- "$3"
+}
+read_field() {  # read_field X Y: click, select all, copy, read the clipboard
+    click "$1" "$2"
+    xdotool key ctrl+a ctrl+c
+    sleep 0.1
+    xclip -o -selection clipboard 2>/dev/null || true
+}
+select_type() {  # select_type INDEX: open the list, pick with the keys
+    click 128 75
+    xdotool key Home
+    for _ in $(seq "$1"); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.1
+}
+byte0=(36 34) byte1=(68 34) byte2=(100 34) byte3=(132 34) result=(76 114)
+combine=(72 148) split=(168 148)
+
+echo "== frame"
+check "caption" '"数据转换工具（ZRV）"' "$(xprop -id "$main" _NET_WM_NAME | sed 's/.* = //')"
+check "window class is the title" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$main" WM_CLASS)"
+read -r left _ top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.* = //; s/,//g')
+check "frame position" "365 161" "$((x0 - left)) $((y0 - top))"
+check "client size" "258x190" "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+actions="$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)"
+check "can close" "yes" "$(grep -q _NET_WM_ACTION_CLOSE <<<"$actions" && echo yes || echo no)"
+check "can minimise" "yes" "$(grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions" && echo yes || echo no)"
+check "cannot maximise" "no" "$(grep -q _NET_WM_ACTION_MAXIMIZE <<<"$actions" && echo yes || echo no)"
+check "cannot resize" "no" "$(grep -q _NET_WM_ACTION_RESIZE <<<"$actions" && echo yes || echo no)"
+xdotool windowsize "$main" 400 300
+settle
+check "size request refused" "258x190" "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+
+echo "== combine and split"
+click "${combine[@]}"
+check "start: Combine gives 0" "0" "$(read_field "${result[@]}")"
+select_type 4
+type_into "${byte0[@]}" 3f
+type_into "${byte1[@]}" 00
+click "${combine[@]}"
+check "Combine single 3F000000" "0,5" "$(read_field "${result[@]}")"
+type_into "${result[@]}" "-1,5"
+click "${split[@]}"
+check "Split -1,5: byte 0" "BF" "$(read_field "${byte0[@]}")"
+check "Split -1,5: byte 1" "C0" "$(read_field "${byte1[@]}")"
+check "Split -1,5: byte 2" "00" "$(read_field "${byte2[@]}")"
+check "Split -1,5: byte 3" "00" "$(read_field "${byte3[@]}")"
+select_type 6
+type_into "${byte0[@]}" fb
+type_into "${byte1[@]}" 2e
+type_into "${byte2[@]}" e9
+type_into "${byte3[@]}" d2
+click "${combine[@]}"
+check "Combine MODBUS signed" "-12345678" "$(read_field "${result[@]}")"
+at 240 120
+settle
+import -window root "$shots/zrv-e2e-window.png"
+
+echo "== error report"
+select_type 4
+type_into "${result[@]}" 1e300
+click "${split[@]}"
+box="$(wait_for other_zrv | head -n1)"
+settle
+check "report caption" '"zrv"' "$(xprop -id "$box" _NET_WM_NAME | sed 's/.* = //')"
+check "report above the main window" "yes" \
+    "$([[ "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
+import -window root "$shots/zrv-e2e-report.png"
+xdotool key ctrl+c
+sleep 0.1
+check "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
+    "$(xclip -o -selection clipboard)"
+xdotool key Return
+settle
+check "report closed" "" "$(other_zrv || true)"
+check "byte fields unchanged" "fb" "$(read_field "${byte0[@]}")"
+check "topmost after the report" "yes" \
+    "$(xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && echo yes || echo no)"
+
+echo "== topmost"
+xmessage -geometry 400x200+300+150 "another program" &
+other_pid=$!
+trap 'kill "$pid" "$other_pid" 2>/dev/null || true' EXIT
+other="$(wait_for windows_of xmessage | head -n1)"
+above_other() {
+    xdotool windowactivate "$other" 2>/dev/null || true
+    xdotool windowraise "$other"
+    settle
+    check "$1: other program active" "$other" \
+        "$(printf '0x%x' "$(xdotool getactivewindow)")"
+    check "$1: window above it" "yes" \
+        "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
+}
+other="$(printf '0x%x' "$other")"
+above_other "at start"
+import -window root "$shots/zrv-e2e-topmost.png"
+xdotool windowminimize "$main"
+settle
+check "minimised" "yes" \
+    "$(xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && echo yes || echo no)"
+xdotool windowactivate "$main"
+settle
+above_other "after restore"
+
+echo "== close"
+xdotool windowactivate "$main"
+settle
+xdotool key alt+F4
+status=0
+wait "$pid" || status=$?
+check "exit code" "0" "$status"
+import -window root "$shots/zrv-e2e-closed.png"
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"
