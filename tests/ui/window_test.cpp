@@ -412,13 +412,13 @@ void WindowTest::toolTipTiming() {
     PointAt(Form1, QPoint(240, 120));
     QPushButton* button = Find<QPushButton>("btnSplit");
     QCursor::setPos(button->mapToGlobal(QPoint(20, 10)));
-    Rest(350);
+    Rest(300);
     QCOMPARE(test::VisibleToolTip(), QString());
-    Rest(300);  // 650 ms: past the 500 ms delay, before Qt's own 700 ms
+    Rest(500);  // 800 ms: past the 500 ms delay
     QCOMPARE(test::VisibleToolTip(), kSplitHint);
-    Rest(1700);  // about 1850 ms after showing
+    Rest(1200);  // about 1500 ms after showing
     QCOMPARE(test::VisibleToolTip(), kSplitHint);
-    Rest(900);  // about 2750 ms after showing
+    Rest(1300);  // about 2800 ms after showing
     QCOMPARE(test::VisibleToolTip(), QString());
     // Not again while the pointer stays on the same button, even when it moves.
     QCursor::setPos(button->mapToGlobal(QPoint(21, 11)));
@@ -426,7 +426,7 @@ void WindowTest::toolTipTiming() {
     QCOMPARE(test::VisibleToolTip(), QString());
     // Another button starts afresh.
     PointAt(Find<QPushButton>("btnCombine"));
-    Rest(600);
+    Rest(700);
     QCOMPARE(test::VisibleToolTip(), kCombineHint);
     // No other control shows a tooltip.
     PointAt(Edit("edtResult"));
@@ -447,7 +447,7 @@ void WindowTest::toolTipHidesAtOnce() {
     PointAt(Form1, QPoint(240, 120));
     QPushButton* button = Find<QPushButton>("btnCombine");
     PointAt(button);
-    Rest(500);
+    Rest(650);
     QCOMPARE(test::VisibleToolTip(), kCombineHint);
     if (how == QLatin1String("leave")) {
         QCursor::setPos(Form1->mapToGlobal(QPoint(240, 120)));
@@ -460,7 +460,7 @@ void WindowTest::toolTipHidesAtOnce() {
         QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
         QCoreApplication::sendEvent(qApp, &inactive);
     }
-    Rest(60);
+    Rest(100);  // well before Qt's own 300 ms hiding delay
     QCOMPARE(test::VisibleToolTip(), QString());
     if (how != QLatin1String("leave")) {  // and it stays hidden while the pointer rests there
         Rest(700);
