@@ -104,18 +104,18 @@ void PlatformTest::reportText() {
 void PlatformTest::separatorFrom_data() {
     QTest::addColumn<QString>("point");
     QTest::addColumn<uint>("separator");
-    QTest::newRow("comma") << "," << uint(',');
-    QTest::newRow("dot") << "." << uint('.');
-    QTest::newRow("unreadable") << "" << uint('.');
-    QTest::newRow("two characters") << ",," << uint('.');
-    QTest::newRow("Arabic") << QString::fromUcs4(U"\u066B") << uint(0x066B);
-    QTest::newRow("non-BMP") << QString::fromUcs4(U"\U0001D7CE") << uint(0x1D7CE);
+    QTest::newRow("comma") << "," << static_cast<uint>(',');
+    QTest::newRow("dot") << "." << static_cast<uint>('.');
+    QTest::newRow("unreadable") << "" << static_cast<uint>('.');
+    QTest::newRow("two characters") << ",," << static_cast<uint>('.');
+    QTest::newRow("Arabic") << QString::fromUcs4(U"\u066B") << static_cast<uint>(0x066B);
+    QTest::newRow("non-BMP") << QString::fromUcs4(U"\U0001D7CE") << static_cast<uint>(0x1D7CE);
 }
 
 void PlatformTest::separatorFrom() {
     QFETCH(QString, point);
     QFETCH(uint, separator);
-    QCOMPARE(uint(platform::SeparatorFrom(point)), separator);
+    QCOMPARE(static_cast<uint>(platform::SeparatorFrom(point)), separator);
 }
 
 void PlatformTest::createFormStoresBeforeConstruction() {
