@@ -8,7 +8,7 @@ jobs="$(nproc)"
 
 echo "== Sanitizer build (clang): core tests and fuzzing"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DZRV_BUILD_UI=OFF -DZRV_SANITIZE=ON -DZRV_BUILD_FUZZ=ON -DZRV_WERROR=ON >/dev/null
+    -DZRV_BUILD_UI=OFF -DZRV_SANITIZE=ON -DZRV_BUILD_FUZZ=ON -DZRV_FUZZ_SECONDS=60 -DZRV_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure
 
