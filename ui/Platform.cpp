@@ -186,6 +186,9 @@ StatusBar::StatusBar(int panelCount, QWidget* parent) : QStatusBar(parent) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("panel%1").arg(i));
         label->setTextFormat(Qt::PlainText);
+        // A sunken panel with the text set in from its edge, as desktop status bars draw them.
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setIndent(2);
         addWidget(label, i == panelCount - 1 ? 1 : 0);
     }
 }
