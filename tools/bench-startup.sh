@@ -1,7 +1,8 @@
 #!/bin/bash
 # Start-up benchmark: builds the program and a minimal Qt 6 Widgets window (one label) with the same
 # flags, then, under a private Xvfb with openbox, times each from process start to its window being
-# mapped and takes its peak resident memory, alternating the two, and prints medians and ratios.
+# mapped and takes its peak resident memory, alternating them, and prints medians and the ratios
+# to the baseline.
 # Usage: tools/bench-startup.sh [--runs N] [more NAME=PROGRAM[:ARG] before the baseline...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,5 +47,7 @@ export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== Start-up under Xvfb $DISPLAY with openbox, $runs alternating runs each"
+# The baseline (last) shows a Chinese label, as the tool does; the ASCII one shows the font's cost.
+minimal=build-startup/bench/startup/zrv_minimal_window
 build-startup/bench/startup/zrv_startup_bench --runs "$runs" \
-    "zrv=build-startup/ui/zrv" "${extra[@]}" "minimal=build-startup/bench/startup/zrv_minimal_window"
+    "zrv=build-startup/ui/zrv" "${extra[@]}" "minimal-ascii=$minimal:Hello" "minimal=$minimal"
