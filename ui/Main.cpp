@@ -89,10 +89,9 @@ TForm1::TForm1()
     edtByte1 = MakeEdit(this, "edtByte1", QStringLiteral("00"), 56, 24, 25);
     edtByte0 = MakeEdit(this, "edtByte0", QStringLiteral("00"), 24, 24, 25);
     edtResult = MakeEdit(this, "edtResult", QString(), 24, 104, 105);
-    cb1 = Place(new QComboBox(this), "cb1", 24, 64, 209, 22);
+    cb1 = Place(new platform::ComboBox(16, this), "cb1", 24, 64, 209, 22);
     for (int type = 0; type < core::kDataTypeCount; ++type)
         cb1->addItem(FromUtf8(core::DataTypeText(static_cast<core::TDataType>(type))));
-    platform::SetFixedItemHeight(cb1, 16);
     btnSplit = MakeButton(this, "btnSplit", QStringLiteral("拆成字节"), 136);
     sbInfo = Place(new platform::StatusBar(1, this), "sbInfo", 0, 171, 258, 19);
     sbInfo->setFont(QFont());  // the system's status-bar font, not the window's

@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -175,9 +177,16 @@ void MakeTopmost(QWidget* window) {
     }
 }
 
-void SetFixedItemHeight(QComboBox* box, int itemHeight) {
-    box->setEditable(false);
-    box->setItemDelegate(new FixedHeightDelegate(itemHeight, box));
+ComboBox::ComboBox(int itemHeight, QWidget* parent) : QComboBox(parent), itemHeight_(itemHeight) {
+    setEditable(false);
+}
+
+void ComboBox::showPopup() {
+    if (!viewReady_) {
+        setItemDelegate(new FixedHeightDelegate(itemHeight_, this));
+        viewReady_ = true;
+    }
+    QComboBox::showPopup();
 }
 
 StatusBar::StatusBar(int panelCount, QWidget* parent) : QStatusBar(parent) {
@@ -347,11 +356,18 @@ void Application::Initialize() {
 
     readDecimalSeparator();
 
+    // Read as PNG outright: guessing the format would load every image plugin at start-up.
     QIcon icon;
     const QFileInfoList pngs =
         QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.png")}, QDir::Files);
-    for (const QFileInfo& png : pngs) icon.addFile(png.filePath());
+    for (const QFileInfo& png : pngs) {
+        QImageReader reader(png.filePath(), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
+    // Ties the windows to the installed desktop entry, zrv.desktop.
+    QGuiApplication::setDesktopFileName(title_);
 
     tips_ = std::make_unique<ToolTips>();
     filter_ = std::make_unique<Filter>(*this);

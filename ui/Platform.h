@@ -2,6 +2,7 @@
 // title, current hint and tooltips, the top-level error report, and a few window helpers.
 #pragma once
 
+#include <QComboBox>
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,6 @@
 #include <string_view>
 
 class QApplication;
-class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -49,8 +49,18 @@ bool ShowHint(const QWidget* widget);
 // Keeps a top-level widget above every window that is not topmost.
 void MakeTopmost(QWidget* window);
 
-// A non-editable drop-down list whose items are all `itemHeight` pixels high.
-void SetFixedItemHeight(QComboBox* box, int itemHeight);
+// A drop-down list that cannot be typed into, whose items are all `itemHeight` pixels high. Its
+// list view is set up when it first opens, which keeps that work out of the start-up.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    ComboBox(int itemHeight, QWidget* parent = nullptr);
+    void showPopup() override;
+
+private:
+    int itemHeight_;
+    bool viewReady_ = false;
+};
 
 // A status bar made of panels, the last of which reaches the bar's right edge.
 class StatusBar : public QStatusBar {

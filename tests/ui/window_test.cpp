@@ -135,7 +135,9 @@ void WindowTest::startState() {
     for (int i = 0; i < List()->count(); ++i) shown << List()->itemText(i);
     QCOMPARE(shown, items);
     QVERIFY(!List()->isEditable());
+    List()->showPopup();
     QCOMPARE(List()->view()->sizeHintForRow(0), 16);
+    List()->hidePopup();
 
     // No glyph of the window's texts falls back to a missing-glyph box.
     const QFontMetrics metrics(Form1->font());
