@@ -21,30 +21,9 @@ while (($#)); do
     esac
 done
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number and writes it to the fd.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-# Ready once the window manager has announced itself on the root window.
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source tools/display.sh
+trap stop_display EXIT
+start_display
 
 echo "== Start-up under Xvfb $DISPLAY with openbox, $runs alternating runs each"
 # The baseline (last) shows a Chinese label, as the tool does; the ASCII one shows the font's cost.

@@ -10,28 +10,9 @@ cmake -S . -B build-screenshot -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-screenshot --target zrv -j "$(nproc)"
 mkdir -p docs
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source tools/display.sh
+trap stop_display EXIT
+start_display
 # The pointer stays off the window, so the status bar shows no hint.
 xdotool mousemove 0 0
 
