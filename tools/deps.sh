@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs the Debian packages that the given steps need (build, run, test, bench) and are missing.
+# Installs the Debian packages that the given steps need (build, run, test, bench, package) and are
+# missing.
 # Usage: tools/deps.sh build run
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

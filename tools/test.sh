@@ -13,6 +13,6 @@ cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure
 
 echo "== Full build (g++): every test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_BUILD_TESTS=ON -DZRV_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
