@@ -8,10 +8,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>

@@ -235,14 +235,14 @@ double Median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-Program ParseProgram(const std::string& spec) {
-    const auto eq = spec.find('=');
+Program ParseProgram(const std::string& argument) {
+    const auto eq = argument.find('=');
     if (eq == std::string::npos || eq == 0) {
-        throw std::runtime_error("expected NAME=PROGRAM[:ARG], got " + spec);
+        throw std::runtime_error("expected NAME=PROGRAM[:ARG], got " + argument);
     }
     Program p;
-    p.name = spec.substr(0, eq);
-    std::string rest = spec.substr(eq + 1);
+    p.name = argument.substr(0, eq);
+    std::string rest = argument.substr(eq + 1);
     const auto colon = rest.find(':');
     if (colon != std::string::npos) {
         p.args.push_back(rest.substr(colon + 1));
