@@ -15,6 +15,11 @@
 
 namespace test {
 
+// How long a window may take to become active: the first Qt program on a new machine waits for
+// the font caches to be built.
+constexpr int kWindowTimeoutMs = 30000;
+
+
 // Runs a real event loop for `ms`, so that the queue runs empty as it does for the user (qWait
 // only polls and never waits).
 inline void Rest(int ms) {

@@ -26,9 +26,11 @@ windows_of() {
     done
     return 0
 }
-wait_for() {  # wait_for COMMAND...: retries for up to 5 s until the command prints something
+# wait_for COMMAND...: retries for up to 30 s until the command prints something (the first Qt
+# program on a new machine waits for the font caches to be built)
+wait_for() {
     local out
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         out="$("$@" || true)"
         [[ -n "$out" ]] && { echo "$out"; return 0; }
         sleep 0.05

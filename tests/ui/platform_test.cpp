@@ -125,7 +125,7 @@ void PlatformTest::createFormStoresBeforeConstruction() {
     QCOMPARE(platform::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
     Probe::instance->show();
     Probe::instance->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Probe::instance));
+    QVERIFY(QTest::qWaitForWindowActive(Probe::instance, test::kWindowTimeoutMs));
 }
 
 void PlatformTest::escapingExceptionIsReported_data() {

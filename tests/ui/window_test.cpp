@@ -110,7 +110,7 @@ void WindowTest::initTestCase() {
     QVERIFY(Form1 != nullptr);
     Form1->show();
     Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(Form1, test::kWindowTimeoutMs));
     Rest(100);
 }
 
