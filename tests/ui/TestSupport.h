@@ -15,9 +15,18 @@
 
 namespace test {
 
-// How long a window may take to become active: the first Qt program on a new machine waits for
-// the font caches to be built.
-constexpr int kWindowTimeoutMs = 30000;
+// Shows a window and makes it the active one. The request is repeated: a window manager that is
+// still starting, or a machine still busy, may let the first one go unanswered.
+inline bool ShowActive(QWidget* window) {
+    window->show();
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        window->raise();
+        window->activateWindow();
+        if (QTest::qWaitForWindowActive(window, 1000))
+            return true;
+    }
+    return false;
+}
 
 
 // Runs a real event loop for `ms`, so that the queue runs empty as it does for the user (qWait

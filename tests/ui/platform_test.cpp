@@ -123,9 +123,7 @@ void PlatformTest::createFormStoresBeforeConstruction() {
     QVERIFY(Probe::instance != nullptr);
     QCOMPARE(Probe::seenDuringConstruction, Probe::instance);
     QCOMPARE(platform::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
-    Probe::instance->show();
-    Probe::instance->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Probe::instance, test::kWindowTimeoutMs));
+    QVERIFY(test::ShowActive(Probe::instance));
 }
 
 void PlatformTest::escapingExceptionIsReported_data() {

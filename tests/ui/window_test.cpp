@@ -108,9 +108,7 @@ void WindowTest::initTestCase() {
     QCursor::setPos(0, 0);
     platform::App()->CreateForm(Form1);
     QVERIFY(Form1 != nullptr);
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1, test::kWindowTimeoutMs));
+    QVERIFY(test::ShowActive(Form1));
     Rest(100);
 }
 
