@@ -28,7 +28,6 @@ inline bool ShowActive(QWidget* window) {
     return false;
 }
 
-
 // Runs a real event loop for `ms`, so that the queue runs empty as it does for the user (qWait
 // only polls and never waits).
 inline void Rest(int ms) {
