@@ -39,6 +39,7 @@ constexpr std::int64_t kModbusBase = 10000;
 
 constexpr std::uint32_t kByteMask = 0xFF;
 constexpr int kByteBits = 8;
+constexpr int kRegisterBits = 16;
 
 std::uint32_t Register(std::uint8_t high, std::uint8_t low) {
     return (std::uint32_t{high} << kByteBits) | low;
@@ -114,7 +115,9 @@ bool IsDataType(int index) {
 }
 
 int ByteWidth(TDataType type) {
-    return type == dtUInt16 || type == dtInt16 ? 2 : 4;
+    constexpr int kOneRegister = 2;
+    constexpr int kTwoRegisters = 4;
+    return type == dtUInt16 || type == dtInt16 ? kOneRegister : kTwoRegisters;
 }
 
 std::string_view DataTypeText(TDataType type) {
@@ -125,7 +128,7 @@ double CombineBytes(TDataType type, const TCodeBytes& bytes) {
     // 1. The two registers, each most significant byte first.
     const std::uint32_t high = Register(bytes[0], bytes[1]);
     const std::uint32_t low = Register(bytes[2], bytes[3]);
-    const std::uint32_t pattern = (high << 16) | low;
+    const std::uint32_t pattern = (high << kRegisterBits) | low;
     // 2. Read them as the type asks; every result is a whole number within +-2^32 or a single.
     switch (type) {
         case dtUInt16:
@@ -159,13 +162,13 @@ void SplitValue(TDataType type, double value, TCodeBytes& bytes) {
         case dtUInt32:
         case dtInt32: {
             const auto bits = static_cast<std::uint64_t>(TruncateToInt64(value));
-            PutRegister(code, 0, bits >> 16);
+            PutRegister(code, 0, bits >> kRegisterBits);
             PutRegister(code, 2, bits);
             break;
         }
         case dtSingle: {
             const std::uint32_t bits = DoubleToSingle(value);
-            PutRegister(code, 0, bits >> 16);
+            PutRegister(code, 0, bits >> kRegisterBits);
             PutRegister(code, 2, bits);
             break;
         }

@@ -38,6 +38,8 @@ constexpr int kPlainMinX = -3;
 constexpr int kExponentLimit = 500;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr int kNibbleBits = 4;
+constexpr std::uint8_t kNibbleMask = 0x0F;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -85,11 +87,11 @@ std::uint8_t HexPairToByte(std::string_view upperCased) {
     if (high < 0 || low < 0) {
         return 0;
     }
-    return static_cast<std::uint8_t>(high * 16 + low);
+    return static_cast<std::uint8_t>((high << kNibbleBits) | low);
 }
 
 std::string ByteToHexPair(std::uint8_t value) {
-    return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
+    return {kHexDigits[value >> kNibbleBits], kHexDigits[value & kNibbleMask]};
 }
 
 std::string ValueToText(double value) {
