@@ -169,7 +169,6 @@ TEST_F(FieldText, ValueWritingUsesTheSeparator) {
 }
 
 TEST_F(FieldText, ValueReading) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
         char32_t separator;
         const char* text;
@@ -254,7 +253,6 @@ TEST_F(FieldText, ValueReading) {
         {U'\u066B', "0\xD9", 0.0, "half a separator"},
         {U'\u066B', "0.5", 0.0, ""},
     };
-    (void)nan;
     for (const Row& row : rows) {
         core::SetDecimalSeparator(row.separator);
         EXPECT_EQ(Bits(TextToValue(row.text)), Bits(row.value))

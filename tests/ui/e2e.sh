@@ -26,8 +26,8 @@ windows_of() {
     done
     return 0
 }
-# wait_for COMMAND...: retries for up to 30 s until the command prints something (the first Qt
-# program on a new machine waits for the font caches to be built)
+# wait_for COMMAND...: retries for up to 30 s until the command prints something (a busy machine
+# can be slow to show the first window)
 wait_for() {
     local out
     for _ in $(seq 600); do

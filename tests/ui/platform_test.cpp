@@ -138,20 +138,21 @@ void PlatformTest::escapingExceptionIsReported() {
     QFETCH(int, kind);
     QFETCH(QString, text);
     const auto report = test::AnswerNextReport();
-    bool after = false;
     platform::App()->Invoke([&] {
         if (kind == 0)
             throw core::EInvalidOp();
         if (kind == 1)
             throw std::runtime_error("disk full");
         throw 42;
-        after = true;
     });
-    QVERIFY(!after);
     QVERIFY(report->seen);
     QCOMPARE(report->text, text);
     QCOMPARE(report->title, platform::App()->Title());
     QCOMPARE(report->owner, static_cast<QWidget*>(Probe::instance));
+    // The program goes on: the next handler runs as usual.
+    bool ran = false;
+    platform::App()->Invoke([&] { ran = true; });
+    QVERIFY(ran);
 }
 
 void PlatformTest::hintHandlerOnlyOnChange() {
