@@ -29,4 +29,4 @@ echo "== Start-up under Xvfb $DISPLAY with openbox, $runs alternating runs each"
 # The baseline (last) shows a Chinese label, as the tool does; the ASCII one shows the font's cost.
 minimal=build-startup/bench/startup/zrv_minimal_window
 build-startup/bench/startup/zrv_startup_bench --runs "$runs" \
-    "zrv=build-startup/ui/zrv" "${extra[@]}" "minimal-ascii=$minimal:Hello" "minimal=$minimal"
+    "zrv=build-startup/ui/qt/zrv" "${extra[@]}" "minimal-ascii=$minimal:Hello" "minimal=$minimal"

@@ -6,7 +6,7 @@ tools/deps.sh build run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target zrv -j "$(nproc)"
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-    echo "Built build/ui/zrv; no desktop session here (DISPLAY is not set) to show its window in." >&2
+    echo "Built build/ui/qt/zrv; no desktop session here (DISPLAY is not set) to show its window in." >&2
     exit 1
 fi
-exec build/ui/zrv
+exec build/ui/qt/zrv

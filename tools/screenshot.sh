@@ -20,7 +20,7 @@ xdotool mousemove 0 0
 shoot() {
     local out="$1"
     shift
-    env "$@" build-screenshot/ui/zrv &
+    env "$@" build-screenshot/ui/qt/zrv &
     local pid=$!
     local win
     win="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)"

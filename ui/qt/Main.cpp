@@ -5,12 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "Platform.h"
 #include "core/data_types.h"
-#include "core/field_text.h"
+#include "ui/common/FieldTexts.h"
 
 TForm1* Form1 = nullptr;
 
@@ -22,11 +23,6 @@ QString FromUtf8(std::string_view text) {
 
 std::string ToUtf8(const QString& text) {
     return text.toStdString();
-}
-
-// A byte field's code byte as the field's text reads.
-std::uint8_t ByteOf(const QLineEdit* field) {
-    return core::HexPairToByte(core::UpperCase(ToUtf8(field->text())));
 }
 
 core::TDataType SelectedType(const QComboBox* box) {
@@ -122,14 +118,12 @@ TForm1::TForm1()
 }
 
 void TForm1::btnCombineClick(QObject*) {
-    core::TCodeBytes bytes{};
-    bytes[3] = ByteOf(edtByte3);
-    bytes[2] = ByteOf(edtByte2);
-    bytes[1] = ByteOf(edtByte1);
-    bytes[0] = ByteOf(edtByte0);
+    const std::string byte3 = ToUtf8(edtByte3->text());
+    const std::string byte2 = ToUtf8(edtByte2->text());
+    const std::string byte1 = ToUtf8(edtByte1->text());
+    const std::string byte0 = ToUtf8(edtByte0->text());
     const core::TDataType type = SelectedType(cb1);
-    const double value = core::CombineBytes(type, bytes);
-    edtResult->setText(FromUtf8(core::ValueToText(value)));
+    edtResult->setText(FromUtf8(ui::CombineTexts(type, {byte0, byte1, byte2, byte3})));
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -155,14 +149,13 @@ void TForm1::cb1Change(QObject*) {
 }
 
 void TForm1::btnSplitClick(QObject*) {
-    const double value = core::TextToValue(ToUtf8(edtResult->text()));
+    const std::string value = ToUtf8(edtResult->text());
     const core::TDataType type = SelectedType(cb1);
-    core::TCodeBytes bytes{};
-    core::SplitValue(type, value, bytes);
-    edtByte3->setText(FromUtf8(core::ByteToHexPair(bytes[3])));
-    edtByte2->setText(FromUtf8(core::ByteToHexPair(bytes[2])));
-    edtByte1->setText(FromUtf8(core::ByteToHexPair(bytes[1])));
-    edtByte0->setText(FromUtf8(core::ByteToHexPair(bytes[0])));
+    const std::array<std::string, 4> bytes = ui::SplitText(type, value);
+    edtByte3->setText(FromUtf8(bytes[3]));
+    edtByte2->setText(FromUtf8(bytes[2]));
+    edtByte1->setText(FromUtf8(bytes[1]));
+    edtByte0->setText(FromUtf8(bytes[0]));
 }
 
 void TForm1::DisplayHint(QObject*) {

@@ -23,14 +23,6 @@ namespace platform {
 // the first character kept, the rest lower case. "/opt/CONVERT.EXE" gives "Convert".
 QString TitleFromExecutable(const QString& path);
 
-// The error report's text: the message, with "." appended when it is not empty and its last byte
-// sorts above "." (every byte of a multi-byte UTF-8 character does).
-std::string ReportText(std::string_view message);
-
-// The decimal separator for a locale's decimal point: that character when it is exactly one,
-// else ".".
-char32_t SeparatorFrom(const QString& decimalPoint);
-
 // The user's decimal point now, read from the environment's numeric locale; "." when that locale
 // cannot be loaded.
 QString UserDecimalPoint();

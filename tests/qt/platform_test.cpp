@@ -1,5 +1,5 @@
-// The application layer on its own: title, report text, decimal separator, form creation, the
-// top-level error report and the hint-change event.
+// The application layer on its own: title, form creation, the top-level error report and the
+// hint-change event.
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -38,10 +38,6 @@ class PlatformTest : public QObject {
 private slots:
     void titleFromExecutable_data();
     void titleFromExecutable();
-    void reportText_data();
-    void reportText();
-    void separatorFrom_data();
-    void separatorFrom();
     void createFormStoresBeforeConstruction();
     void escapingExceptionIsReported_data();
     void escapingExceptionIsReported();
@@ -79,43 +75,6 @@ void PlatformTest::titleFromExecutable() {
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(platform::TitleFromExecutable(path), title);
-}
-
-void PlatformTest::reportText_data() {
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("core overflow")
-        << QByteArray("Floating point overflow") << QByteArray("Floating point overflow.");
-    QTest::newRow("empty") << QByteArray("") << QByteArray("");
-    QTest::newRow("ends with dot") << QByteArray("Done.") << QByteArray("Done.");
-    QTest::newRow("ends below dot") << QByteArray("Why!") << QByteArray("Why!");
-    QTest::newRow("ends with dash") << QByteArray("a-") << QByteArray("a-");
-    QTest::newRow("ends with slash") << QByteArray("a/") << QByteArray("a/.");
-    QTest::newRow("ends with space") << QByteArray("a ") << QByteArray("a ");
-    QTest::newRow("multi-byte last") << QByteArray("错误") << QByteArray("错误.");
-}
-
-void PlatformTest::reportText() {
-    QFETCH(QByteArray, message);
-    QFETCH(QByteArray, text);
-    QCOMPARE(QByteArray::fromStdString(platform::ReportText(message.toStdString())), text);
-}
-
-void PlatformTest::separatorFrom_data() {
-    QTest::addColumn<QString>("point");
-    QTest::addColumn<uint>("separator");
-    QTest::newRow("comma") << "," << static_cast<uint>(',');
-    QTest::newRow("dot") << "." << static_cast<uint>('.');
-    QTest::newRow("unreadable") << "" << static_cast<uint>('.');
-    QTest::newRow("two characters") << ",," << static_cast<uint>('.');
-    QTest::newRow("Arabic") << QString::fromUcs4(U"\u066B") << static_cast<uint>(0x066B);
-    QTest::newRow("non-BMP") << QString::fromUcs4(U"\U0001D7CE") << static_cast<uint>(0x1D7CE);
-}
-
-void PlatformTest::separatorFrom() {
-    QFETCH(QString, point);
-    QFETCH(uint, separator);
-    QCOMPARE(static_cast<uint>(platform::SeparatorFrom(point)), separator);
 }
 
 void PlatformTest::createFormStoresBeforeConstruction() {

@@ -30,6 +30,7 @@
 #include <cfenv>
 
 #include "core/field_text.h"
+#include "ui/common/AppRules.h"
 
 namespace platform {
 
@@ -105,26 +106,10 @@ protected:
 }  // namespace
 
 QString TitleFromExecutable(const QString& path) {
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return name;
-    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(first) + name.mid(first).toLower();
-}
-
-std::string ReportText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-        text += '.';
-    return text;
-}
-
-char32_t SeparatorFrom(const QString& decimalPoint) {
-    const QList<uint> characters = decimalPoint.toUcs4();
-    return characters.size() == 1 ? static_cast<char32_t>(characters.front()) : U'.';
+    const auto lower = [](const std::u16string& text) {
+        return QString::fromStdU16String(text).toLower().toStdU16String();
+    };
+    return QString::fromStdU16String(ui::TitleFromPath(path.toStdU16String(), u"/", lower));
 }
 
 QString UserDecimalPoint() {
@@ -413,7 +398,7 @@ void Application::ShowException(const std::exception& error) {
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(ReportText(error.what())));
+    box.setText(QString::fromStdString(ui::ReportText(error.what())));
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     // Transient for the topmost main window and topmost itself, so never hidden behind it.
@@ -439,7 +424,7 @@ void Application::Idle() {
 }
 
 void Application::readDecimalSeparator() {
-    core::SetDecimalSeparator(SeparatorFrom(UserDecimalPoint()));
+    core::SetDecimalSeparator(ui::SeparatorFrom(UserDecimalPoint().toStdU16String()));
 }
 
 }  // namespace platform
