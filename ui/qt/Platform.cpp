@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cfenv>
 
+#include "PlatformChoice.h"
 #include "core/field_text.h"
 #include "ui/common/AppRules.h"
 
@@ -313,7 +314,17 @@ Application* App() {
     return theApplication;
 }
 
-Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv)) {
+namespace {
+
+// Qt settles its platform plugin while the application object is being created.
+std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
+    ApplyPlatformChoice(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : qt_(StartQt(argc, argv)) {
     theApplication = this;
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());
     // The name is the window class on X11 and must be set before the first window exists.
