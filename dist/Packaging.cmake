@@ -10,6 +10,7 @@ devices. It converts between a value and the two or four bytes that carry it, mo
 byte first: unsigned and signed 16-bit and 32-bit integers, the IEEE 754 single-precision number,
 and the unsigned and signed MODBUS two-register forms (high register x 10000 + low register).
 The user interface is in Simplified Chinese.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

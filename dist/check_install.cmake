@@ -58,6 +58,48 @@ else()
     endif()
 endif()
 
+# The licence: LICENSE, the package's copyright file (Debian's machine-readable format, where the
+# MIT licence is called Expat) and the metainfo must tell the same.
+file(STRINGS ${LICENSE_FILE} license_lines LIMIT_COUNT 3)
+list(GET license_lines 0 license_title)
+list(GET license_lines 2 license_notice)
+if(NOT license_title STREQUAL "MIT License")
+    fail("LICENSE does not begin with \"MIT License\"")
+endif()
+if(NOT license_notice MATCHES "^Copyright \\(c\\) ([0-9]+) (.+)$")
+    fail("LICENSE has no line \"Copyright (c) YEAR HOLDER\" after its title")
+endif()
+set(license_copyright "Copyright: ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+set(copyright ${usr}/share/doc/zrv/copyright)
+if(NOT EXISTS ${copyright})
+    fail("missing usr/share/doc/zrv/copyright")
+else()
+    file(READ ${copyright} dep5)
+    # The licence text as a copyright file carries it: each line set in by a space, an empty line
+    # written as " .".
+    file(READ ${LICENSE_FILE} license)
+    string(FIND "${license}" "Permission is hereby granted" start)
+    string(SUBSTRING "${license}" ${start} -1 body)
+    string(STRIP "${body}" body)
+    string(REPLACE "\n\n" "\n.\n" body "${body}")
+    string(REPLACE "\n" "\n " body "${body}")
+    set(format_line "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+    if(NOT dep5 MATCHES "^${format_line}\n")
+        fail("the copyright file does not begin with the Format line of the machine-readable format")
+    endif()
+    if(NOT dep5 MATCHES "\nFiles: \\*\n${license_copyright}\nLicense: Expat\n")
+        fail("the copyright file has no paragraph \"Files: *\" with \"${license_copyright}\" "
+            "and \"License: Expat\"")
+    endif()
+    string(FIND "${dep5}" "\nLicense: Expat\n ${body}\n" text_at)
+    if(text_at EQUAL -1)
+        fail("the copyright file does not carry the text of LICENSE as its Expat licence")
+    endif()
+endif()
+if(EXISTS ${metainfo} AND NOT xml MATCHES "<project_license>MIT</project_license>")
+    fail("the metainfo's project_license is not MIT, the licence of LICENSE")
+endif()
+
 # Each PNG must be the size that its directory names: the PNG header holds width and height as
 # big-endian 32-bit numbers at offsets 16 and 20.
 foreach(size IN LISTS ICON_SIZES)
