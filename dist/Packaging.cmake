@@ -4,12 +4,14 @@ set(CPACK_PACKAGE_NAME zrv)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "zrv developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter between values and their register bytes")
+# Lines of at most 79 characters, as Debian wants them in a package description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A small always-on-top window for people who read and write the raw register data of field
-devices. It converts between a value and the two or four bytes that carry it, most significant
-byte first: unsigned and signed 16-bit and 32-bit integers, the IEEE 754 single-precision number,
-and the unsigned and signed MODBUS two-register forms (high register x 10000 + low register).
-The user interface is in Simplified Chinese.")
+    "A small always-on-top window for people who read and write the raw register
+data of field devices. It converts between a value and the two or four bytes
+that carry it, most significant byte first: unsigned and signed 16-bit and
+32-bit integers, the IEEE 754 single-precision number, and the unsigned and
+signed MODBUS two-register forms (high register x 10000 + low register). The
+user interface is in Simplified Chinese.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
