@@ -58,14 +58,15 @@ timeout -k 5 170 dbus-run-session -- mutter --headless --wayland --wayland-displ
     --virtual-monitor 1024x768 >"$work/mutter.log" 2>&1 &
 session_pid=$!
 x_display() { sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/mutter.log"; }
-started() { [[ -S "$XDG_RUNTIME_DIR/$name" && -n "$(x_display)" ]]; }
+x_auth() { compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n 1; }
+started() { [[ -S "$XDG_RUNTIME_DIR/$name" && -n "$(x_display)" && -n "$(x_auth)" ]]; }
 if ! wait_for 30 started; then
     echo "FAIL mutter did not open its sockets within 30 s"
     cat "$work/mutter.log"
     exit 1
 fi
 session_display="$(x_display)"
-session_auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)"
+session_auth="$(x_auth)"
 # The session's variables, as GNOME exports them to the programs it starts.
 session=(DISPLAY="$session_display" XAUTHORITY="$session_auth" WAYLAND_DISPLAY="$name"
     XDG_SESSION_TYPE=wayland)
