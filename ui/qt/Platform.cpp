@@ -110,11 +110,26 @@ private:
 };
 
 // The error report. Ctrl+C copies caption, text and buttons, which Qt only does on Windows.
+// It cannot be minimised: its frame offers no minimise button, and where a window manager offers
+// one anyway (openbox ignores that part of the frame hints) and hides the report and the window
+// it belongs to, both come straight back.
 class ReportBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !isMinimized())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* owner = parentWidget(); owner != nullptr && owner->isMinimized())
+                owner->showNormal();
+            showNormal();
+            activateWindow();
+        });
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
             QStringList buttonTexts;
