@@ -216,6 +216,7 @@ void WindowTest::startState() {
     List()->showPopup();
     QCOMPARE(List()->view()->sizeHintForRow(0), 16);
     List()->hidePopup();
+    Rest(300);  // the window manager gives the window its focus back a moment later
 
     // No glyph of the window's texts falls back to a missing-glyph box.
     const QFontMetrics metrics(Form1->font());
@@ -317,6 +318,8 @@ void WindowTest::autoSelectOnFocus() {
     QFETCH(QString, how);
     QFETCH(bool, wholeSelected);
     QFETCH(QString, text);
+    // A click on an inactive window only activates it: these clicks are on the active one.
+    QVERIFY(test::ShowActive(Form1));
     QLineEdit* field = Edit("edtResult");
     Type("edtResult", "12345");
     field->setCursorPosition(2);
@@ -862,6 +865,7 @@ void WindowTest::decimalSeparatorFollowsLocale() {
 }
 
 void WindowTest::CheckQtTexts(const QtTexts& expected) {
+    QVERIFY(test::ShowActive(Form1));
     const auto menu = test::CloseNextMenu();
     test::ClickThroughWindow(Edit("edtResult"), Qt::RightButton);
     Rest(50);
