@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zrv developers <zrv@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries (Qt 6 widgets, gui, core, the C++ runtime); the font is not
-# linked but the Chinese texts need it, and the X11 platform plugin lives in libqt6gui6.
+# linked but the Chinese texts need it, Qt's own texts (context menus, the report's button) are
+# read from Qt's translations in the user's language, and the X11 platform plugin lives in
+# libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n")
 
 include(CPack)

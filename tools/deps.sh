@@ -28,9 +28,14 @@ if ((${#missing[@]})); then
         "${missing[@]}" >/dev/null
 fi
 
-# The core's tests run once under a locale whose decimal point is ",".
-if [[ " $* " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    "${sudo[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
-    "${sudo[@]}" locale-gen >/dev/null
+# The core's tests run once under a locale whose decimal point is ","; the window's once under
+# Chinese, for Qt's translated texts.
+if [[ " $* " == *" test "* ]]; then
+    for wanted in de_DE zh_CN; do
+        locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$" && continue
+        "${sudo[@]}" sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+        grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen ||
+            echo "$wanted.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+        "${sudo[@]}" locale-gen >/dev/null
+    done
 fi

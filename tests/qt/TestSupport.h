@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +50,34 @@ inline QString VisibleToolTip() {
     return text;
 }
 
+// Clicks a widget through its window, as the window system delivers a click: the focus, a context
+// menu and the pressed buttons follow as for the user.
+inline void ClickThroughWindow(QWidget* widget, Qt::MouseButton button) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+// Waits for the next popup menu, records its action texts (without shortcuts) and closes it.
+inline std::shared_ptr<QStringList> CloseNextMenu() {
+    auto texts = std::make_shared<QStringList>();
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [texts, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                *texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        menu->close();
+    });
+    poll->start();
+    return texts;
+}
+
 // What the next error report showed, and what Ctrl+C in it copied.
 struct Report {
     bool seen = false;
@@ -58,6 +87,7 @@ struct Report {
     QStringList buttons;
     bool modal = false;
     bool topmost = false;
+    Qt::WindowFlags flags;
     QWidget* owner = nullptr;
     QString clipboard;
 };
@@ -80,6 +110,7 @@ inline std::shared_ptr<Report> AnswerNextReport() {
         for (const QAbstractButton* button : box->buttons()) report->buttons << button->text();
         report->modal = box->isModal();
         report->topmost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        report->flags = box->windowFlags();
         report->owner = box->parentWidget();
         QApplication::clipboard()->clear();
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);

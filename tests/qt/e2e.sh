@@ -40,6 +40,15 @@ wait_for() {
 other_zrv() { windows_of zrv | grep -v -x "$main"; }
 stack_index() { clients | tr ' ' '\n' | grep -n -x "$1" | cut -d: -f1; }
 settle() { sleep 0.3; }
+has() { grep -q "$1" <<<"$2" && echo yes || echo no; }
+# mwm_bits WINDOW FIELD MASK: FIELD (1 functions, 2 decorations) of _MOTIF_WM_HINTS and MASK, or
+# "unset" without the hint or its flag
+mwm_bits() {
+    local hints
+    read -r -a hints < <(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | tr -d ',')
+    ((${#hints[@]} == 5 && (hints[0] & $2))) || { echo unset; return 0; }
+    echo $((hints[$2] & $3))
+}
 
 # Started under a German locale: the decimal separator is read before the window exists.
 LC_ALL=de_DE.UTF-8 "$program" &
@@ -110,6 +119,22 @@ type_into "${byte2[@]}" e9
 type_into "${byte3[@]}" d2
 click "${combine[@]}"
 check "Combine MODBUS signed" "-12345678" "$(read_field "${result[@]}")"
+# A field that a middle or right click brings the focus to has its whole text selected.
+click "${combine[@]}"
+at "${byte1[@]}"
+xdotool click 2
+sleep 0.1
+xdotool key ctrl+c
+sleep 0.1
+check "middle click selects all" "2e" "$(xclip -o -selection clipboard)"
+click "${combine[@]}"
+at "${byte2[@]}"
+xdotool click 3
+sleep 0.3
+xdotool key Escape ctrl+c
+sleep 0.1
+check "right click selects all" "e9" "$(xclip -o -selection clipboard)"
+check "middle click pasted nothing" "2e" "$(read_field "${byte1[@]}")"
 at 240 120
 settle
 import -window root "$shots/zrv-e2e-window.png"
@@ -124,6 +149,18 @@ check "report caption" '"zrv"' "$(xprop -id "$box" _NET_WM_NAME | sed 's/.* = //
 check "report above the main window" "yes" \
     "$([[ "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
 import -window root "$shots/zrv-e2e-report.png"
+actions="$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
+check "report can close" "yes" "$(has _NET_WM_ACTION_CLOSE "$actions")"
+check "report cannot maximise" "no" "$(has _NET_WM_ACTION_MAXIMIZE "$actions")"
+# MWM: functions minimise 8, maximise 16; decorations minimise 32, maximise 64.
+check "report frame asks for no minimise or maximise" "0" "$(mwm_bits "$box" 1 24)"
+check "report frame has no minimise or maximise button" "0" "$(mwm_bits "$box" 2 96)"
+# openbox offers minimise on every window whatever the hints; the report comes back at once.
+xdotool windowminimize "$box"
+settle
+check "report not minimised" "no" "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$box" _NET_WM_STATE)")"
+check "main window not minimised with it" "no" \
+    "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$main" _NET_WM_STATE)")"
 xdotool key ctrl+c
 sleep 0.1
 check "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
@@ -168,6 +205,40 @@ status=0
 wait "$pid" || status=$?
 check "exit code" "0" "$status"
 import -window root "$shots/zrv-e2e-closed.png"
+
+echo "== started through a link, in Chinese"
+# The title follows the link's name; the window class stays the installed program's. Qt's own
+# texts (the report's button) follow the user's language.
+links="$(mktemp -d)"
+ln -s "$program" "$links/CONVERT.EXE"
+env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=zh_CN.UTF-8 "$links/CONVERT.EXE" &
+pid=$!
+main="$(wait_for windows_of zrv | head -n1)"
+settle
+check "link: window class" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$main" WM_CLASS)"
+check "link: icon name is the title" '"Convert"' \
+    "$(xprop -id "$main" _NET_WM_ICON_NAME | sed 's/.* = //')"
+select_type 4
+type_into "${result[@]}" 1e300
+click "${split[@]}"
+box="$(wait_for other_zrv | head -n1)"
+settle
+check "link: report caption" '"Convert"' "$(xprop -id "$box" _NET_WM_NAME | sed 's/.* = //')"
+check "link: report window class" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$box" WM_CLASS)"
+import -window root "$shots/zrv-e2e-report-zh_CN.png"
+xdotool key ctrl+c
+sleep 0.1
+check "link: report text and Qt's Chinese OK" "$(printf -- '---------------------------\nConvert\n---------------------------\nFloating point overflow.\n---------------------------\n确定   \n---------------------------')" \
+    "$(xclip -o -selection clipboard)"
+xdotool key Return
+settle
+xdotool windowactivate "$main"
+settle
+xdotool key alt+F4
+status=0
+wait "$pid" || status=$?
+check "link: exit code" "0" "$status"
+rm -rf "$links"
 
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
 echo "all checks passed"

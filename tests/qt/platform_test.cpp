@@ -2,7 +2,9 @@
 // hint-change event.
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <stdexcept>
 
@@ -39,6 +41,8 @@ private slots:
     void titleFromExecutable_data();
     void titleFromExecutable();
     void createFormStoresBeforeConstruction();
+    void identity_data();
+    void identity();
     void escapingExceptionIsReported_data();
     void escapingExceptionIsReported();
     void hintHandlerOnlyOnChange();
@@ -83,6 +87,47 @@ void PlatformTest::createFormStoresBeforeConstruction() {
     QCOMPARE(Probe::seenDuringConstruction, Probe::instance);
     QCOMPARE(platform::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
     QVERIFY(test::ShowActive(Probe::instance));
+}
+
+void PlatformTest::identity_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("value");
+    // CTest starts this test through a link named PLATFORM.TEST.
+    QTest::newRow("started through the link") << "argv0"
+                                              << "PLATFORM.TEST";
+    QTest::newRow("title from the link's name") << "title"
+                                                << "Platform";
+    QTest::newRow("icon name from the title") << "_NET_WM_ICON_NAME"
+                                              << "_NET_WM_ICON_NAME(UTF8_STRING) = \"Platform\"";
+    QTest::newRow("window class of the program") << "WM_CLASS"
+                                                 << "WM_CLASS(STRING) = \"zrv\", \"zrv\"";
+    QTest::newRow("application name") << "name"
+                                      << "zrv";
+    QTest::newRow("desktop entry") << "desktop"
+                                   << "zrv";
+}
+
+void PlatformTest::identity() {
+    QFETCH(QString, what);
+    QFETCH(QString, value);
+    QVERIFY(Probe::instance != nullptr && Probe::instance->isVisible());
+    QString actual;
+    if (what == QLatin1String("argv0")) {
+        actual = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+    } else if (what == QLatin1String("title")) {
+        actual = platform::App()->Title();
+    } else if (what == QLatin1String("name")) {
+        actual = QCoreApplication::applicationName();
+    } else if (what == QLatin1String("desktop")) {
+        actual = QGuiApplication::desktopFileName();
+    } else {  // a property of the shown window, as the window manager reads it
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(Probe::instance->winId()), what});
+        QVERIFY(xprop.waitForFinished());
+        actual = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    }
+    QCOMPARE(actual, value);
 }
 
 void PlatformTest::escapingExceptionIsReported_data() {

@@ -4,13 +4,20 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMap>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "Main.h"
@@ -25,6 +32,63 @@ namespace {
 const QString kByteHint = QStringLiteral("输入一个字节的十六进制数");
 const QString kCombineHint = QStringLiteral("将2个或4个字节合成一个数据");
 const QString kSplitHint = QStringLiteral("将一个数据拆成2个或4个字节");
+
+// The largest difference of one colour channel.
+int Distance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The bounding box of the pixels in `area` that differ from `fill`.
+QRect InkBounds(const QImage& image, const QRect& area, QRgb fill) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Distance(image.pixel(x, y), fill) > 40)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The pixel in `area` farthest from `fill`: the text's colour where a stroke covers it fully.
+QRgb StrongestInk(const QImage& image, const QRect& area, QRgb fill) {
+    QRgb strongest = fill;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Distance(image.pixel(x, y), fill) > Distance(strongest, fill))
+                strongest = image.pixel(x, y);
+    return strongest;
+}
+
+// The text as a classic text-out with top alignment writes it: its cell's top-left corner at
+// `origin`, so its baseline one ascent below, over `fill` in `ink`.
+QImage ReferenceText(const QFont& font, const QString& text, QPoint origin, QSize size, QRgb fill,
+                     QRgb ink) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(QColor(ink));
+    painter.drawText(QPointF(origin.x(), origin.y() + QFontMetrics(font).ascent()), text);
+    painter.end();
+    return image;
+}
+
+// Where a field shows its cursor now, in its own coordinates (as of its last paint).
+int CursorLeft(const QLineEdit* field) {
+    return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+}
+
+// Qt's own texts as Debian's translations give them, by the name of the locale.
+struct QtTexts {
+    QString copy;  // the edit fields' context menu, without the shortcut
+    QString ok;    // the report's button
+};
+const QMap<QString, QtTexts> kQtTexts{
+    {"C", {"&Copy", "OK"}},
+    {"en_US", {"&Copy", "OK"}},
+    {"de_DE", {"&Kopieren", "OK"}},
+    {"zh_CN", {"复制(&C)", "确定"}},
+};
 
 }  // namespace
 
@@ -85,6 +149,8 @@ private slots:
     void layout_data();
     void layout();
     void tabOrderSelectsWholeText();
+    void autoSelectOnFocus_data();
+    void autoSelectOnFocus();
     void combine_data();
     void combine();
     void split_data() { combine_data(); }
@@ -101,7 +167,21 @@ private slots:
     void toolTipTiming();
     void toolTipHidesAtOnce_data();
     void toolTipHidesAtOnce();
+    void longTextsTakenWhole_data();
+    void longTextsTakenWhole();
+    void writtenTextsShowTheirStart_data();
+    void writtenTextsShowTheirStart();
+    void itemDrawing_data();
+    void itemDrawing();
+    void listDrawing_data();
+    void listDrawing();
     void decimalSeparatorFollowsLocale();
+    void qtTextsInLanguage_data();
+    void qtTextsInLanguage();
+    void qtTextsInSystemLanguage();
+
+private:
+    void CheckQtTexts(const QtTexts& expected);
 };
 
 void WindowTest::initTestCase() {
@@ -136,6 +216,7 @@ void WindowTest::startState() {
     List()->showPopup();
     QCOMPARE(List()->view()->sizeHintForRow(0), 16);
     List()->hidePopup();
+    Rest(300);  // the window manager gives the window its focus back a moment later
 
     // No glyph of the window's texts falls back to a missing-glyph box.
     const QFontMetrics metrics(Form1->font());
@@ -214,6 +295,77 @@ void WindowTest::tabOrderSelectsWholeText() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "7");
     QCOMPARE(Edit("edtByte0")->text(), QStringLiteral("7"));
+}
+
+void WindowTest::autoSelectOnFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("wholeSelected");
+    QTest::addColumn<QString>("text");  // the field's text afterwards
+    QTest::newRow("Tab") << "tab" << true << "12345";
+    QTest::newRow("Shift+Tab") << "backtab" << true << "12345";
+    QTest::newRow("shortcut") << "shortcut" << true << "12345";
+    QTest::newRow("from code") << "code" << true << "12345";
+    QTest::newRow("left click places the cursor") << "left" << false << "12345";
+    QTest::newRow("right click") << "right" << true << "12345";
+    QTest::newRow("middle click selects, pastes nothing") << "middle" << true << "12345";
+    QTest::newRow("window active again") << "activation" << true << "12345";
+    QTest::newRow("back from the context menu: as it was") << "menu again" << false << "12345";
+    QTest::newRow("middle click on the focused field pastes")
+        << "middle again" << false << "12345zz";
+}
+
+void WindowTest::autoSelectOnFocus() {
+    QFETCH(QString, how);
+    QFETCH(bool, wholeSelected);
+    QFETCH(QString, text);
+    // A click on an inactive window only activates it: these clicks are on the active one.
+    QVERIFY(test::ShowActive(Form1));
+    QLineEdit* field = Edit("edtResult");
+    Type("edtResult", "12345");
+    field->setCursorPosition(2);
+    QApplication::clipboard()->setText(QStringLiteral("zz"), QClipboard::Selection);
+    Find<QPushButton>("btnCombine")->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!field->hasFocus());
+    if (how == QLatin1String("tab")) {
+        List()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(List(), Qt::Key_Tab);
+    } else if (how == QLatin1String("backtab")) {
+        Find<QPushButton>("btnSplit")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(Find<QPushButton>("btnSplit"), Qt::Key_Backtab);
+    } else if (how == QLatin1String("shortcut")) {
+        field->setFocus(Qt::ShortcutFocusReason);
+    } else if (how == QLatin1String("code")) {
+        field->setFocus();
+    } else if (how == QLatin1String("left")) {
+        test::ClickThroughWindow(field, Qt::LeftButton);
+    } else if (how == QLatin1String("right")) {
+        const auto menu = test::CloseNextMenu();
+        test::ClickThroughWindow(field, Qt::RightButton);
+        Rest(50);
+        QVERIFY(!menu->isEmpty());  // the context menu did open
+    } else if (how == QLatin1String("middle")) {
+        test::ClickThroughWindow(field, Qt::MiddleButton);
+    } else if (how == QLatin1String("activation")) {
+        test::ClickThroughWindow(field, Qt::LeftButton);
+        QWidget other;
+        other.setGeometry(700, 400, 120, 80);
+        QVERIFY(test::ShowActive(&other));
+        QVERIFY(!field->hasSelectedText());
+        other.hide();
+        QVERIFY(test::ShowActive(Form1));
+    } else if (how == QLatin1String("menu again")) {
+        test::ClickThroughWindow(field, Qt::LeftButton);
+        const auto menu = test::CloseNextMenu();
+        test::ClickThroughWindow(field, Qt::RightButton);
+        Rest(50);
+        QVERIFY(!menu->isEmpty());
+    } else if (how == QLatin1String("middle again")) {
+        test::ClickThroughWindow(field, Qt::LeftButton);
+        test::ClickThroughWindow(field, Qt::MiddleButton);
+    }
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->text(), text);
+    QCOMPARE(field->selectedText(), wholeSelected ? field->text() : QString());
 }
 
 void WindowTest::combine_data() {
@@ -357,6 +509,10 @@ void WindowTest::failingSplitReports() {
     QCOMPARE(report->icon, QMessageBox::Critical);
     QCOMPARE(report->buttons, QStringList{"OK"});
     QVERIFY(report->modal && report->topmost);
+    // A dialog frame with a close button only.
+    QCOMPARE(report->flags & (Qt::WindowType_Mask | Qt::WindowMinMaxButtonsHint |
+                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+             Qt::Dialog | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QCOMPARE(report->owner, static_cast<QWidget*>(Form1));
     QCOMPARE(report->clipboard, "---------------------------\n" + platform::App()->Title() +
                                     "\n---------------------------\n" + message +
@@ -468,6 +624,216 @@ void WindowTest::toolTipHidesAtOnce() {
     }
 }
 
+void WindowTest::longTextsTakenWhole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("written");  // the fields the handler writes, as it writes them
+    const QString spaces(10 * 1024 * 1024, QLatin1Char(' '));
+    // The Combine reads a byte field by its first two characters, however long it is.
+    QTest::newRow("byte field, 10 MB")
+        << "edtByte0" << 4 << QStringLiteral("3f") + QString(10 * 1024 * 1024, QLatin1Char('x'))
+        << QStringList{"0.5"};
+    // The Split reads the whole value text: the last character decides that it is no number.
+    QTest::newRow("value field, 10 MB, no number")
+        << "edtResult" << 1 << QStringLiteral("-2") + spaces + QStringLiteral("x")
+        << QStringList{"00", "00", "00", "00"};
+    QTest::newRow("value field, 10 MB, a number")
+        << "edtResult" << 1 << QStringLiteral("-2") + spaces << QStringList{"FF", "FE", "00", "00"};
+}
+
+void WindowTest::longTextsTakenWhole() {
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QStringList, written);
+    Select(2);
+    for (const char* byte : {"edtByte0", "edtByte1", "edtByte2", "edtByte3"}) Type(byte, "00");
+    Select(type);
+    QLineEdit* field = Edit(qPrintable(name));
+    QApplication::clipboard()->setText(text);
+    field->setFocus(Qt::TabFocusReason);  // whole text selected: the paste replaces it
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    const qint64 pasteMs = timer.restart();
+    QCOMPARE(field->text().size(), text.size());  // no length limit of Qt's own
+    QVERIFY(field->text() == text);
+    const bool combine = name != QLatin1String("edtResult");
+    if (combine)
+        Form1->btnCombineClick(Form1->btnCombine);
+    else
+        Form1->btnSplitClick(Form1->btnSplit);
+    const qint64 handlerMs = timer.elapsed();
+    qInfo("%s: paste %lld ms, %s %lld ms", qPrintable(name), pasteMs, combine ? "Combine" : "Split",
+          handlerMs);
+    QStringList texts = Texts();
+    texts.removeAt(combine ? 0 : 4);  // the long text, unchanged
+    QCOMPARE(field->text().size(), text.size());
+    QCOMPARE(combine ? texts.mid(3) : texts.mid(0, 4), written);
+    field->setText(QString());  // every repaint of a 10 MB line lays it out anew
+    // Qt lays out the whole line on each change; the handler itself must not add such work.
+    QVERIFY2(handlerMs < 500, qPrintable(QString::number(handlerMs)));
+}
+
+void WindowTest::writtenTextsShowTheirStart_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("bytes");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("before");  // the text of the field written, typed beforehand
+    QTest::newRow("Combine: longer than the field")
+        << "btnCombine" << 4 << QStringList{"80", "00", "00", "01"} << "-1.40129846432482E-45"
+        << "";
+    QTest::newRow("Combine over a long typed text")
+        << "btnCombine" << 4 << QStringList{"80", "00", "00", "01"} << "-1.40129846432482E-45"
+        << "9999999999999999999999999999999999";
+    QTest::newRow("Combine: short value")
+        << "btnCombine" << 0 << QStringList{"00", "07", "00", "00"} << "7"
+        << "9999999999999999999999999999999999";
+    QTest::newRow("Split over long byte texts")
+        << "btnSplit" << 3 << QStringList{"FF", "FF", "FF", "FE"} << "-2"
+        << "0123456789abcdef0123456789";
+}
+
+void WindowTest::writtenTextsShowTheirStart() {
+    QFETCH(QString, button);
+    QFETCH(int, type);
+    QFETCH(QStringList, bytes);
+    QFETCH(QString, value);
+    QFETCH(QString, before);
+    const bool combine = button == QLatin1String("btnCombine");
+    const char* names[] = {"edtByte0", "edtByte1", "edtByte2", "edtByte3"};
+    QList<QLineEdit*> written;
+    if (combine)
+        written << Edit("edtResult");
+    else
+        for (const char* name : names) written << Edit(name);
+    // Where position 0 shows when the view starts at the text's start.
+    QList<int> startX;
+    for (QLineEdit* field : written) {
+        field->setText(QString());
+        field->grab();
+        startX << CursorLeft(field);
+    }
+    Select(2);
+    for (int i = 0; i < 4; ++i) Type(names[i], combine ? bytes[i] : before);
+    Select(type);
+    Type("edtResult", combine ? before : value);
+    Click(qPrintable(button));
+    QCOMPARE(Texts(), bytes + QStringList{value});
+    for (int i = 0; i < written.size(); ++i) {
+        QLineEdit* field = written[i];
+        field->grab();  // lays out and scrolls the view as a paint does
+        QCOMPARE(field->cursorPosition(), 0);
+        QCOMPARE(CursorLeft(field), startX[i]);
+    }
+    if (combine && value.size() > 10)  // the value is wider than its field: its tail is cut off
+        QVERIFY(Edit("edtResult")->fontMetrics().horizontalAdvance(value) >
+                Edit("edtResult")->width());
+}
+
+void WindowTest::itemDrawing_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("selected") << true << false;
+    QTest::newRow("focused") << false << true;
+    QTest::newRow("selected and focused") << true << true;
+}
+
+void WindowTest::itemDrawing() {
+    QFETCH(bool, selected);
+    QFETCH(bool, focused);
+    const QWidget* box = List();
+    const QString text = QStringLiteral("IEEE 单精度");
+    const QRect item(10, 6, 150, 16);
+    QImage image(180, 30, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    platform::ComboBox::DrawItem(&painter, box, item, text, selected, focused);
+    painter.end();
+    const QPalette& palette = box->palette();
+    const QRgb fill =
+        palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base).rgb();
+    const QRgb ink =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text)
+            .rgb();
+    // Nothing outside the item's rectangle.
+    QCOMPARE(InkBounds(image, image.rect(), qRgb(255, 0, 255)), item);
+    const QRect textArea = item.adjusted(1, 1, -1, -1);  // inside a focus rectangle
+    const QRgb inside = image.pixel(item.right() - 6, item.center().y());
+    if (!focused) {
+        QCOMPARE(inside, fill);
+        QCOMPARE(image.pixel(item.right() - 6, item.top()), fill);
+    } else {  // the style's focus rectangle runs along the edges
+        QVERIFY(image.pixel(item.right() - 6, item.top()) != inside);
+    }
+    QVERIFY(Distance(StrongestInk(image, textArea, inside), ink) < 40);
+    const QImage reference =
+        ReferenceText(box->font(), text, item.topLeft() + QPoint(2, 0), image.size(), inside, ink);
+    QCOMPARE(InkBounds(image, textArea, inside), InkBounds(reference, textArea, inside));
+}
+
+void WindowTest::listDrawing_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("selected");  // and with the focus
+    QTest::newRow("list: current item") << "list" << 0 << true;
+    QTest::newRow("list: other item") << "list" << 4 << false;
+    QTest::newRow("closed box with the focus") << "box" << 4 << true;
+    QTest::newRow("closed box without the focus") << "box" << 4 << false;
+}
+
+void WindowTest::listDrawing() {
+    QFETCH(QString, where);
+    QFETCH(int, item);
+    QFETCH(bool, selected);
+    auto* box = static_cast<platform::ComboBox*>(List());
+    Select(where == QLatin1String("box") ? item : 0);
+    QCursor::setPos(0, 0);  // the pointer would pick the item under it
+    Rest(50);
+    QImage image;
+    QRect rect;
+    if (where == QLatin1String("list")) {
+        box->showPopup();
+        Rest(100);
+        QAbstractItemView* view = box->view();
+        image = view->viewport()->grab().toImage();
+        rect = view->visualRect(view->model()->index(item, 0));
+        QCOMPARE(view->currentIndex().row(), 0);
+        box->hidePopup();
+    } else {
+        if (selected)
+            box->setFocus(Qt::TabFocusReason);
+        else
+            Edit("edtResult")->setFocus(Qt::TabFocusReason);
+        image = box->grab().toImage();
+        rect = box->selectionFieldRect();
+        // Inside the frame, left of the arrow.
+        QVERIFY(rect.left() > 0 && rect.top() > 0 && rect.bottom() < box->height() - 1);
+        QVERIFY(rect.right() < box->width() - 12);
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(rect.height(), 16);
+    const QPalette& palette = box->palette();
+    const QRgb fill =
+        palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base).rgb();
+    const QRgb ink =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text)
+            .rgb();
+    const QRgb inside = image.pixel(rect.right() - 6, rect.center().y());
+    QVERIFY2(Distance(inside, fill) < 24, qPrintable(QString::number(inside, 16)));
+    // The focus rectangle along the edge of the item with the focus.
+    QCOMPARE(image.pixel(rect.right() - 6, rect.top()) != inside, selected);
+    const QString text = box->itemText(item);
+    const QRect textArea = rect.adjusted(1, 1, -1, -1);  // inside a focus rectangle
+    QVERIFY(Distance(StrongestInk(image, textArea, inside), ink) < 40);
+    const QImage reference =
+        ReferenceText(box->font(), text, rect.topLeft() + QPoint(2, 0), image.size(), inside, ink);
+    QCOMPARE(InkBounds(image, textArea, inside), InkBounds(reference, textArea, inside));
+}
+
 void WindowTest::decimalSeparatorFollowsLocale() {
     const QByteArray saved = qgetenv("LC_ALL");
     const auto tellLocaleChanged = [] {
@@ -496,6 +862,42 @@ void WindowTest::decimalSeparatorFollowsLocale() {
     else
         qputenv("LC_ALL", saved);
     tellLocaleChanged();
+}
+
+void WindowTest::CheckQtTexts(const QtTexts& expected) {
+    QVERIFY(test::ShowActive(Form1));
+    const auto menu = test::CloseNextMenu();
+    test::ClickThroughWindow(Edit("edtResult"), Qt::RightButton);
+    Rest(50);
+    QVERIFY2(menu->contains(expected.copy), qPrintable(menu->join(QLatin1Char('|'))));
+    Select(4);
+    Type("edtResult", "1e300");
+    const auto report = test::AnswerNextReport();
+    Click("btnSplit");
+    QVERIFY(report->seen);
+    QCOMPARE(report->buttons, QStringList{expected.ok});
+    // The window's own texts stay as they are.
+    QCOMPARE(report->text, QStringLiteral("Floating point overflow."));
+    QCOMPARE(Find<QPushButton>("btnSplit")->text(), QStringLiteral("拆成字节"));
+}
+
+void WindowTest::qtTextsInLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    for (const QString& name : kQtTexts.keys()) QTest::newRow(qPrintable(name)) << name;
+}
+
+void WindowTest::qtTextsInLanguage() {
+    QFETCH(QString, locale);
+    platform::App()->LoadQtTranslations(QLocale(locale));
+    CheckQtTexts(kQtTexts.value(locale));
+    platform::App()->LoadQtTranslations(QLocale::system());
+}
+
+// Run once more by CTest under LANG=zh_CN.UTF-8: the start loads the user's language.
+void WindowTest::qtTextsInSystemLanguage() {
+    const QString name = QLocale::system().name();
+    QVERIFY2(kQtTexts.contains(name), qPrintable(name));
+    CheckQtTexts(kQtTexts.value(name));
 }
 
 TEST_MAIN_WITH_APPLICATION(WindowTest)

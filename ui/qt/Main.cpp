@@ -3,14 +3,16 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QStringView>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "Platform.h"
 #include "core/data_types.h"
+#include "ui/common/AppRules.h"
 #include "ui/common/FieldTexts.h"
 
 TForm1* Form1 = nullptr;
@@ -21,8 +23,22 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToUtf8(const QString& text) {
-    return text.toStdString();
+std::string ToUtf8(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
+}
+
+// The Combine reads a byte field by its first two characters only; converting just those (a
+// surrogate pair whole, so that the UTF-8 begins as the whole text's does) keeps a field of
+// megabytes cheap.
+std::string ByteFieldText(const QString& text) {
+    constexpr int kCharactersRead = 2;
+    const std::u16string_view units(QStringView(text).utf16(),
+                                    static_cast<std::size_t>(text.size()));
+    std::size_t length = 0;
+    for (int i = 0; i < kCharactersRead; ++i)
+        length += ui::FirstCharacterLength(units.substr(length));
+    return ToUtf8(QStringView(text).left(static_cast<qsizetype>(length)));
 }
 
 core::TDataType SelectedType(const QComboBox* box) {
@@ -52,9 +68,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
-                    int width) {
-    return Place(new QLineEdit(text, parent), name, left, top, width, 21);
+platform::Edit* MakeEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
+                         int width) {
+    return Place(new platform::Edit(text, parent), name, left, top, width, 21);
 }
 
 }  // namespace
@@ -93,7 +109,7 @@ TForm1::TForm1()
     sbInfo->setFont(QFont());  // the system's status-bar font, not the window's
 
     // Screen readers tell the byte fields apart by their index.
-    QLineEdit* const bytes[] = {edtByte0, edtByte1, edtByte2, edtByte3};
+    platform::Edit* const bytes[] = {edtByte0, edtByte1, edtByte2, edtByte3};
     for (int i = 0; i < 4; ++i)
         bytes[i]->setAccessibleName(QStringLiteral("%1 字节 %2").arg(Label1->text()).arg(i));
     cb1->setAccessibleName(Label2->text());
@@ -118,12 +134,12 @@ TForm1::TForm1()
 }
 
 void TForm1::btnCombineClick(QObject*) {
-    const std::string byte3 = ToUtf8(edtByte3->text());
-    const std::string byte2 = ToUtf8(edtByte2->text());
-    const std::string byte1 = ToUtf8(edtByte1->text());
-    const std::string byte0 = ToUtf8(edtByte0->text());
+    const std::string byte3 = ByteFieldText(edtByte3->text());
+    const std::string byte2 = ByteFieldText(edtByte2->text());
+    const std::string byte1 = ByteFieldText(edtByte1->text());
+    const std::string byte0 = ByteFieldText(edtByte0->text());
     const core::TDataType type = SelectedType(cb1);
-    edtResult->setText(FromUtf8(ui::CombineTexts(type, {byte0, byte1, byte2, byte3})));
+    platform::SetText(edtResult, FromUtf8(ui::CombineTexts(type, {byte0, byte1, byte2, byte3})));
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -152,10 +168,10 @@ void TForm1::btnSplitClick(QObject*) {
     const std::string value = ToUtf8(edtResult->text());
     const core::TDataType type = SelectedType(cb1);
     const std::array<std::string, 4> bytes = ui::SplitText(type, value);
-    edtByte3->setText(FromUtf8(bytes[3]));
-    edtByte2->setText(FromUtf8(bytes[2]));
-    edtByte1->setText(FromUtf8(bytes[1]));
-    edtByte0->setText(FromUtf8(bytes[0]));
+    platform::SetText(edtByte3, FromUtf8(bytes[3]));
+    platform::SetText(edtByte2, FromUtf8(bytes[2]));
+    platform::SetText(edtByte1, FromUtf8(bytes[1]));
+    platform::SetText(edtByte0, FromUtf8(bytes[0]));
 }
 
 void TForm1::DisplayHint(QObject*) {

@@ -5,12 +5,12 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace platform {
+class Edit;
 class StatusBar;
-}
+}  // namespace platform
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -18,11 +18,11 @@ public:
     TForm1();
 
     QPushButton* btnCombine;
-    QLineEdit* edtByte3;
-    QLineEdit* edtByte2;
-    QLineEdit* edtByte1;
-    QLineEdit* edtByte0;
-    QLineEdit* edtResult;
+    platform::Edit* edtByte3;
+    platform::Edit* edtByte2;
+    platform::Edit* edtByte1;
+    platform::Edit* edtByte0;
+    platform::Edit* edtResult;
     QComboBox* cb1;
     QLabel* Label1;
     QLabel* Label2;

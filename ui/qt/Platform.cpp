@@ -6,21 +6,30 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWindow>
 
 #include <fenv.h>
@@ -28,6 +37,8 @@
 #include <locale.h>
 #include <algorithm>
 #include <cfenv>
+#include <limits>
+#include <utility>
 
 #include "PlatformChoice.h"
 #include "core/field_text.h"
@@ -44,6 +55,12 @@ const char* const kShowHintProperty = "zrvShowHint";
 
 constexpr int kToolTipDelayMs = 500;
 constexpr int kToolTipShowMs = 2500;
+
+// A list item's text starts this far right of the item's left edge.
+constexpr int kItemTextIndent = 2;
+
+// The installed program's name: its window class and desktop entry, whatever name started it.
+const char* const kProgramName = ZRV_PROGRAM;
 
 // Drawn like the style's own tooltips, but shown and hidden by us alone.
 class TipLabel : public QLabel {
@@ -71,26 +88,49 @@ protected:
     }
 };
 
-class FixedHeightDelegate : public QStyledItemDelegate {
+// Draws the list's items as ComboBox::DrawItem does, all of one height.
+class ItemDelegate : public QStyledItemDelegate {
 public:
-    FixedHeightDelegate(int height, QObject* parent)
-        : QStyledItemDelegate(parent), height_(height) {}
+    ItemDelegate(int height, QComboBox* box)
+        : QStyledItemDelegate(box), height_(height), box_(box) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(height_);
         return size;
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ComboBox::DrawItem(painter, box_, option.rect, index.data(Qt::DisplayRole).toString(),
+                           option.state.testFlag(QStyle::State_Selected),
+                           option.state.testFlag(QStyle::State_HasFocus));
+    }
 
 private:
     int height_;
+    QComboBox* box_;
 };
 
 // The error report. Ctrl+C copies caption, text and buttons, which Qt only does on Windows.
+// It cannot be minimised: its frame offers no minimise button, and where a window manager offers
+// one anyway (openbox ignores that part of the frame hints) and hides the report and the window
+// it belongs to, both come straight back.
 class ReportBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !isMinimized())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* owner = parentWidget(); owner != nullptr && owner->isMinimized())
+                owner->showNormal();
+            showNormal();
+            activateWindow();
+        });
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
             QStringList buttonTexts;
@@ -103,6 +143,16 @@ protected:
         QMessageBox::keyPressEvent(event);
     }
 };
+
+// The window class and the desktop entry name the installed program, not the name (a link's, say)
+// that started it. Qt's X11 plugin takes the class from the application name and the instance
+// from RESOURCE_NAME, else from argv[0], when it creates the first window; a RESOURCE_NAME that
+// the user set stays.
+void KeepProgramIdentity() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", kProgramName);
+}
 
 }  // namespace
 
@@ -163,16 +213,109 @@ void MakeTopmost(QWidget* window) {
     }
 }
 
+Edit::Edit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    setMaxLength(std::numeric_limits<int>::max());  // Qt's default stops at 32767
+}
+
+void Edit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    focusByPress_ = false;
+    switch (event->reason()) {
+        case Qt::MouseFocusReason:
+            focusByPress_ = true;  // the press, delivered next, tells which button
+            break;
+        case Qt::PopupFocusReason:
+            break;  // back from the context menu: the field never lost the user's focus
+        default:
+            selectAll();
+            break;
+    }
+}
+
+void Edit::mousePressEvent(QMouseEvent* event) {
+    if (std::exchange(focusByPress_, false) && event->button() != Qt::LeftButton) {
+        selectAll();
+        swallowRelease_ = event->button() == Qt::MiddleButton;
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void Edit::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(swallowRelease_, false) && event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void SetText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 ComboBox::ComboBox(int itemHeight, QWidget* parent) : QComboBox(parent), itemHeight_(itemHeight) {
     setEditable(false);
 }
 
 void ComboBox::showPopup() {
     if (!viewReady_) {
-        setItemDelegate(new FixedHeightDelegate(itemHeight_, this));
+        setItemDelegate(new ItemDelegate(itemHeight_, this));
         viewReady_ = true;
     }
     QComboBox::showPopup();
+}
+
+QRect ComboBox::selectionFieldRect() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return {field.left(), field.top() + (field.height() - itemHeight_) / 2, field.width(),
+            itemHeight_};
+}
+
+void ComboBox::DrawItem(QPainter* painter, const QWidget* widget, const QRect& rect,
+                        const QString& text, bool selected, bool focused) {
+    // The system colours, the same whether the window is active or not.
+    const QPalette& palette = widget->palette();
+    const QColor fill =
+        palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+    painter->save();
+    painter->fillRect(rect, fill);
+    painter->setFont(widget->font());
+    painter->setPen(
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(rect.adjusted(kItemTextIndent, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (focused) {
+        QStyleOptionFocusRect option;
+        option.initFrom(widget);
+        option.rect = rect;
+        option.backgroundColor = fill;
+        // Drawn whether or not the keyboard has been used yet, as the classic lists do.
+        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, painter, widget);
+    }
+    painter->restore();
+}
+
+void ComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The frame and the arrow from the style; the selection field is ours, and shows the focus.
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = selectionFieldRect();
+    if (currentIndex() < 0) {
+        painter.fillRect(field, palette().color(QPalette::Active, QPalette::Base));
+        return;
+    }
+    DrawItem(&painter, this, field, currentText(), hasFocus(), hasFocus());
 }
 
 StatusBar::StatusBar(int panelCount, QWidget* parent) : QStatusBar(parent) {
@@ -326,9 +469,9 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
 
 Application::Application(int& argc, char** argv) : qt_(StartQt(argc, argv)) {
     theApplication = this;
-    title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());
-    // The name is the window class on X11 and must be set before the first window exists.
-    QCoreApplication::setApplicationName(title_);
+    // The name that started the program, a link's name included, not the file it resolves to.
+    title_ = TitleFromExecutable(argc > 0 ? QFile::decodeName(argv[0]) : QString());
+    KeepProgramIdentity();
     QCoreApplication::setApplicationVersion(QStringLiteral(ZRV_VERSION));
 }
 
@@ -340,6 +483,7 @@ Application::~Application() {
         qt_->removeEventFilter(filter_.get());
     filter_.reset();
     tips_.reset();
+    translators_.clear();
     qt_.reset();
     theApplication = nullptr;
 }
@@ -351,6 +495,7 @@ void Application::Initialize() {
     std::feclearexcept(FE_ALL_EXCEPT);
 
     readDecimalSeparator();
+    LoadQtTranslations(QLocale::system());
 
     // Read as PNG outright: guessing the format would load every image plugin at start-up.
     QIcon icon;
@@ -363,7 +508,7 @@ void Application::Initialize() {
     }
     QApplication::setWindowIcon(icon);
     // Ties the windows to the installed desktop entry, zrv.desktop.
-    QGuiApplication::setDesktopFileName(title_);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgramName));
 
     tips_ = std::make_unique<ToolTips>();
     filter_ = std::make_unique<Filter>(*this);
@@ -378,6 +523,25 @@ void Application::adopt(QWidget* form, void (*destroy)(QWidget*)) {
         destroyMain_ = destroy;
         // The taskbar entry of an iconified window shows the title, not the caption.
         form->setWindowIconText(title_);
+    }
+}
+
+void Application::LoadQtTranslations(const QLocale& locale) {
+    for (const auto& translator : translators_)
+        QCoreApplication::removeTranslator(translator.get());
+    translators_.clear();
+    // Qt's texts are English already; looking for files would only slow the start.
+    const QStringList languages = locale.uiLanguages();
+    if (languages.isEmpty() || languages.front() == QLatin1String("C") ||
+        languages.front().startsWith(QLatin1String("en")))
+        return;
+    const QString directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalog : {"qtbase", "qt"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(locale, QString::fromLatin1(catalog), QStringLiteral("_"), directory))
+            continue;
+        QCoreApplication::installTranslator(translator.get());
+        translators_.push_back(std::move(translator));
     }
 }
 
@@ -410,10 +574,12 @@ void Application::ShowException(const std::exception& error) {
     box.setWindowTitle(title_);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(ui::ReportText(error.what())));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    // Transient for the topmost main window and topmost itself, so never hidden behind it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setStandardButtons(QMessageBox::Ok);  // Qt's OK in the user's language
+    // A dialog frame with a close button only: a window manager would otherwise offer minimise
+    // and maximise, and minimise the main window with it. Transient for the topmost main window
+    // and topmost itself, so never hidden behind it.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QApplication;
 class QLabel;
+class QLocale;
+class QPainter;
+class QTranslator;
 class QWidget;
 
 namespace platform {
@@ -41,13 +46,53 @@ bool ShowHint(const QWidget* widget);
 // Keeps a top-level widget above every window that is not topmost.
 void MakeTopmost(QWidget* window);
 
+// An edit field that takes text of any length, and selects its whole text whenever it receives
+// the focus other than by a left mouse click: by Tab or Shift+Tab, a shortcut, a right or middle
+// click, from code, or when its window becomes active again. A middle click that brings the focus
+// only selects; on a field that has the focus it pastes as usual.
+class Edit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Edit(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool focusByPress_ = false;  // the focus came with a mouse press not yet delivered
+    bool swallowRelease_ = false;
+};
+
+// Writes an edit field's text and shows it from its first character, as a field that a program
+// writes does (QLineEdit::setText leaves the cursor, and with it the view, at the end).
+void SetText(QLineEdit* edit, const QString& text);
+
 // A drop-down list that cannot be typed into, whose items are all `itemHeight` pixels high. Its
 // list view is set up when it first opens, which keeps that work out of the start-up.
+// Items, in the list and in the closed box's selection field, are drawn the classic desktop way:
+// the item's rectangle filled with the list's background (Base), the text in the list's font 2 px
+// right of the rectangle's left edge with its top on the rectangle's top edge (Text); a selected
+// item filled with Highlight and written in HighlightedText; the item with the focus framed by the
+// style's focus rectangle. The selection field shows the current item, selected and focused while
+// the box has the focus; with no current item it is only filled.
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     ComboBox(int itemHeight, QWidget* parent = nullptr);
     void showPopup() override;
+
+    // Where the closed box draws the current item: `itemHeight` high, inside the frame and left of
+    // the arrow, centred in the style's edit field.
+    QRect selectionFieldRect() const;
+
+    // Draws one item into `rect` with the list's colours and font of `widget`.
+    static void DrawItem(QPainter* painter, const QWidget* widget, const QRect& rect,
+                         const QString& text, bool selected, bool focused);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int itemHeight_;
@@ -81,9 +126,16 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Sets the floating-point environment, reads the decimal separator, the icon and starts
-    // following the pointer for hints and tooltips. Called once, before the first window.
+    // Sets the floating-point environment, reads the decimal separator, Qt's translations for the
+    // user's language and the icon, and starts following the pointer for hints and tooltips.
+    // Called once, before the first window.
     void Initialize();
+
+    // Installs Qt's own translations (qtbase, qt) for `locale` from Qt's translations directory in
+    // place of those installed before; for English or C none, which is Qt's own English. Qt's
+    // texts (standard buttons, the edit fields' context menus) then speak that language; a
+    // missing file leaves them in English. LoadQtTranslations(QLocale("zh_CN")) makes OK "确定".
+    void LoadQtTranslations(const QLocale& locale);
 
     // Allocates a T, stores its address into `reference`, then constructs it there, so that code
     // run during the construction already finds the window in `reference`. The first form
@@ -114,6 +166,7 @@ private:
     void readDecimalSeparator();
 
     std::unique_ptr<QApplication> qt_;
+    std::vector<std::unique_ptr<QTranslator>> translators_;
     QString title_;
     QWidget* mainForm_ = nullptr;
     void (*destroyMain_)(QWidget*) = nullptr;
