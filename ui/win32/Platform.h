@@ -1,0 +1,237 @@
+// The application layer the window stands on, on the plain Win32 API and Common Controls 6: the
+// application object with its hidden owner window, message loop, title, current hint, tooltips
+// and error report; the form base class; and helpers for the controls. Texts cross this layer as
+// UTF-8 (std::string) where the handlers see them and as UTF-16 (std::wstring) toward Windows.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// UTF-8 to UTF-16 and back with MultiByteToWideChar / WideCharToMultiByte. Invalid UTF-8 becomes
+// U+FFFD, an unpaired surrogate U+FFFD in UTF-8. ToUtf16("1,5") == L"1,5".
+std::wstring ToUtf16(std::string_view text);
+std::string ToUtf8(std::wstring_view text);
+
+// The title derived from an executable's path: the part after the last "\" or "/", cut at its
+// first ".", the first character kept, the rest lower case (CharLowerBuffW).
+// TitleFromExecutable(L"C:\\bin\\CONVERT.EXE") == L"Convert".
+std::wstring TitleFromExecutable(std::wstring_view path);
+
+// The user's decimal point now (GetLocaleInfoEx, LOCALE_SDECIMAL); empty when it cannot be read.
+std::wstring UserDecimalPoint();
+
+// A window's text, and writing it. SetText on an edit field shows the text from its first
+// character. GetText(edtByte0) == "00" at start.
+std::string GetText(HWND control);
+void SetText(HWND control, std::string_view text);
+
+// Shows or hides a control; a hidden control takes no input and never counts as under the pointer.
+void SetVisible(HWND control, bool visible);
+bool Visible(HWND control);
+
+// The item index of a combo box; setting it from code sends no CBN_SELCHANGE. -1 for no item.
+int ItemIndex(HWND comboBox);
+void SetItemIndex(HWND comboBox, int index);
+
+// Hints: the text shown in the status bar while the pointer rests over a control, and whether the
+// control also shows it as a tooltip. A control without a hint has the empty hint.
+void SetHint(HWND control, std::string_view hint);
+std::wstring Hint(HWND control);
+void SetShowHint(HWND control, bool show);
+
+// Puts `second` right after `first` in the tab order (the z-order of their parent's children),
+// as Qt's QWidget::setTabOrder does.
+void SetTabOrder(HWND first, HWND second);
+
+// Text of a status bar panel.
+void SetPanelText(HWND statusBar, int index, std::string_view text);
+std::string PanelText(HWND statusBar, int index);
+
+// A top-level window of ours: created at construction (invisible), laid out at 96 dpi and scaled
+// to the window's DPI, dispatching control notifications to bound handlers. The first form
+// created becomes the application's main window, owned by the hidden application window.
+class Form {
+public:
+    // A fixed frame with caption, system menu and minimise box; `clientWidth` x `clientHeight`
+    // client pixels at 96 dpi, outer top-left at `left`, `top`. `exStyle` as for CreateWindowExW.
+    // Throws std::runtime_error when the window cannot be created.
+    Form(std::string_view caption, int left, int top, int clientWidth, int clientHeight,
+         DWORD exStyle = 0);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    UINT Dpi() const { return dpi_; }
+    int Scale(int pixels96) const;
+
+    // Child controls, placed by their 96-dpi rectangle and rescaled on DPI changes. The handle
+    // doubles as the control's identity for hints, tab order and notifications.
+    HWND AddLabel(std::string_view caption, int left, int top);
+    HWND AddButton(std::string_view caption, int left, int top, int width, int height);
+    HWND AddEdit(std::string_view text, int left, int top, int width, int height);
+    // A drop-down list (no typing) drawn by this layer, every item and the selection field
+    // `itemHeight` pixels high at 96 dpi.
+    HWND AddComboBox(int left, int top, int width, int itemHeight);
+    void AddItem(HWND comboBox, std::string_view text);
+    // A status bar along the bottom edge with `panelCount` panels, the last one reaching the
+    // right edge, in the system's status-bar font.
+    HWND AddStatusBar(int panelCount);
+
+    // Calls `handler` through Application::Invoke when `control` sends `code` in WM_COMMAND
+    // (BN_CLICKED, CBN_SELCHANGE).
+    void OnCommand(HWND control, WORD code, std::function<void()> handler);
+
+    // For the message loop: the window procedure's work, one function per message.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    struct Child {
+        HWND hwnd;
+        RECT rect96;     // right/bottom unused for labels, which size themselves
+        bool autoSize;   // a label: sized to its caption in the window font
+        bool statusBar;  // positions itself along the bottom edge
+        int itemHeight;  // a combo box's item height at 96 dpi, else 0
+    };
+    HWND addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
+                  Child child);
+    void layout();
+    void createFonts();
+    BOOL onCommand(HWND control, WORD code);
+    void onActivate(WORD state);
+    void onDrawItem(const DRAWITEMSTRUCT& item);
+    void onMeasureItem(MEASUREITEMSTRUCT& item);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onClose();
+    void onDestroy();
+
+    HWND hwnd_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    int clientWidth96_;
+    int clientHeight96_;
+    std::vector<Child> children_;
+    std::map<std::pair<HWND, WORD>, std::function<void()>> commands_;
+    HWND focus_ = nullptr;  // the child to give the focus on the next activation
+    struct Fonts;
+    std::unique_ptr<Fonts> fonts_;
+};
+
+// What the error report does: shows `text` under `caption`. Replaceable for tests.
+using Reporter = std::function<void(const std::wstring& caption, const std::wstring& text)>;
+
+class Application;
+
+// The one application object, or null before it exists.
+Application* App();
+
+class Application {
+public:
+    // Derives the title from GetModuleFileNameW, loads the icon, registers the window classes and
+    // creates the hidden application window. Throws std::runtime_error when it cannot.
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Sets the floating-point environment, reads the decimal separator and registers the common
+    // controls. Called once, before the first window.
+    void Initialize();
+
+    // Allocates a T, stores its address into `reference`, then constructs it there, so that code
+    // run during the construction already finds the window in `reference`. The first form
+    // created becomes the main window.
+    template <class T>
+    void CreateForm(T*& reference);
+
+    // Shows the main window and dispatches messages until it closes; gives the exit code.
+    int Run();
+    // Dispatches waiting messages without blocking, then updates the hint; false once WM_QUIT
+    // arrived (its code in `exitCode`). What Run repeats; tests call it to let the window work.
+    bool ProcessMessages(int* exitCode = nullptr);
+
+    HWND Handle() const { return hwnd_; }
+    Form* MainForm() const { return mainForm_; }
+    const std::wstring& Title() const { return title_; }
+    HICON Icon(bool small) const { return small ? iconSmall_ : icon_; }
+
+    // The current hint and the handler called each time it changes to another text.
+    const std::wstring& CurrentHint() const { return hint_; }
+    void SetOnHint(std::function<void()> handler);
+
+    // Runs an event handler; an exception that escapes it is shown as the error report.
+    void Invoke(const std::function<void()>& handler);
+    void ShowException(const std::exception& error);
+    // Replaces the message box of the error report, e.g. to record it in a test; returns the
+    // previous reporter. An empty reporter restores the message box.
+    Reporter SetReporter(Reporter reporter);
+
+    // Brings the current hint up to date with the control under the pointer; runs each time the
+    // message queue runs empty.
+    void Idle();
+
+    // The tooltip control of `form`, created on first use.
+    HWND ToolTips(Form& form);
+
+    // Hints by control, see SetHint.
+    std::map<HWND, std::wstring>& Hints() { return hints_; }
+
+    // Called by the window procedure of the application window.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend class Form;
+    void adopt(Form* form, void (*destroy)(Form*));
+    void readDecimalSeparator();
+    void showReport(const std::wstring& text);
+
+    std::wstring title_;
+    HWND hwnd_ = nullptr;
+    HICON icon_ = nullptr;
+    HICON iconSmall_ = nullptr;
+    Form* mainForm_ = nullptr;
+    void (*destroyMain_)(Form*) = nullptr;
+    std::wstring hint_;
+    std::function<void()> onHint_;
+    std::map<HWND, HWND> toolTips_;  // form -> its tooltip control
+    std::map<HWND, std::wstring> hints_;
+    Reporter reporter_;
+};
+
+template <class T>
+void Application::CreateForm(T*& reference) {
+    void* storage = ::operator new(sizeof(T));
+    reference = static_cast<T*>(storage);
+    try {
+        new (storage) T();
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+    adopt(reference, [](Form* form) {
+        T* window = static_cast<T*>(form);
+        window->~T();
+        ::operator delete(window);
+    });
+}
+
+// Binds a control's notification to a handler that takes the sender; exceptions end in the
+// error report.
+template <class Receiver>
+void Bind(HWND sender, WORD code, Receiver* receiver, void (Receiver::*handler)(HWND)) {
+    receiver->OnCommand(sender, code,
+                        [sender, receiver, handler] { (receiver->*handler)(sender); });
+}
+
+}  // namespace platform
