@@ -6,11 +6,16 @@
 //   zrv_window_text title    the caption of the owner of that window (the application window)
 //   zrv_window_text report   caption, then text, of each visible message box
 //   zrv_window_text tooltip  the text of each visible tooltip
+//   zrv_window_text place    "LEFT,TOP WIDTHxHEIGHT" of that window: the outer top-left corner
+//                            on the screen and the client size, as the program sees them
+//   zrv_window_text edits    for each edit field of that window, left to right and top to bottom:
+//                            "LEFT,TOP shown|hidden TEXT", LEFT and TOP in client pixels
 // Exit code 0, or 2 for an unknown command.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +129,30 @@ HWND StatusBarOf(HWND window) {
     return FindWindowExW(window, nullptr, STATUSCLASSNAMEW, nullptr);
 }
 
+void PrintEdits(HWND window) {
+    struct Edit {
+        POINT origin;
+        bool shown;
+        std::wstring text;
+    };
+    std::vector<Edit> edits;
+    for (HWND child = FindWindowExW(window, nullptr, WC_EDITW, nullptr); child != nullptr;
+         child = FindWindowExW(window, child, WC_EDITW, nullptr)) {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        POINT origin{rect.left, rect.top};
+        ScreenToClient(window, &origin);
+        edits.push_back({origin, IsWindowVisible(child) != FALSE, TextOf(child)});
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.origin.y != b.origin.y ? a.origin.y < b.origin.y : a.origin.x < b.origin.x;
+    });
+    for (const Edit& e : edits) {
+        helper::PrintLine(std::to_wstring(e.origin.x) + L"," + std::to_wstring(e.origin.y) +
+                          (e.shown ? L" shown " : L" hidden ") + e.text);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -133,6 +162,24 @@ int wmain(int argc, wchar_t** argv) {
             if (HWND bar = StatusBarOf(window)) {
                 helper::PrintLine(command == L"status" ? PanelText(bar, 0)
                                                        : TextOf(GetWindow(window, GW_OWNER)));
+            }
+        }
+    } else if (command == L"place") {
+        for (HWND window : VisibleTopLevel({})) {
+            if (StatusBarOf(window) != nullptr) {
+                RECT outer{};
+                RECT client{};
+                GetWindowRect(window, &outer);
+                GetClientRect(window, &client);
+                helper::PrintLine(std::to_wstring(outer.left) + L"," + std::to_wstring(outer.top) +
+                                  L" " + std::to_wstring(client.right) + L"x" +
+                                  std::to_wstring(client.bottom));
+            }
+        }
+    } else if (command == L"edits") {
+        for (HWND window : VisibleTopLevel({})) {
+            if (StatusBarOf(window) != nullptr) {
+                PrintEdits(window);
             }
         }
     } else if (command == L"report") {
@@ -145,7 +192,7 @@ int wmain(int argc, wchar_t** argv) {
             helper::PrintLine(TextOf(tip));
         }
     } else {
-        helper::PrintLine(L"usage: zrv_window_text status|title|report|tooltip");
+        helper::PrintLine(L"usage: zrv_window_text status|title|report|tooltip|place|edits");
         return 2;
     }
     return 0;
