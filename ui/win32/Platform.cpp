@@ -408,12 +408,22 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED:
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MINIMIZE && App()->MainForm() == this) {
+                onMinimize();
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             onClose();
             return 0;
         case WM_DESTROY:
             onDestroy();
             return 0;
+        case WM_NCDESTROY: {
+            HWND hwnd = std::exchange(hwnd_, nullptr);  // nothing left for the destructor
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
         default:
             break;
     }
@@ -485,6 +495,12 @@ void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
+}
+
+void Form::onMinimize() {
+    // The application window carries the taskbar button: minimising it hides the windows it
+    // owns, this one among them, and the button restores them.
+    ShowWindow(App()->Handle(), SW_MINIMIZE);
 }
 
 void Form::onClose() {
@@ -573,11 +589,16 @@ void Application::adopt(Form* form, void (*destroy)(Form*)) {
     }
 }
 
-int Application::Run() {
+void Application::ShowMainForm() {
     if (mainForm_ != nullptr) {
+        // Zero-sized, the application window shows as a taskbar button only.
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         ShowWindow(mainForm_->Handle(), SW_SHOWNORMAL);
     }
+}
+
+int Application::Run() {
+    ShowMainForm();
     int exitCode = 0;
     while (ProcessMessages(&exitCode)) WaitMessage();
     return exitCode;
@@ -649,8 +670,11 @@ void Application::showReport(const std::wstring& text) {
         EnableWindow(main, TRUE);
     if (topmost)
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, keep);
-    if (active != nullptr && IsWindow(active))
+    // The window that was active before takes the activation back from the closed report.
+    if (active != nullptr && IsWindow(active)) {
+        SetForegroundWindow(active);
         SetActiveWindow(active);
+    }
 }
 
 void Application::Idle() {
@@ -680,10 +704,12 @@ void Application::Idle() {
 HWND Application::ToolTips(Form& form) {
     HWND& tips = toolTips_[form.Handle()];
     if (tips == nullptr) {
-        // No TTS_ALWAYSTIP: tooltips show only while the program is active.
+        // No TTS_ALWAYSTIP: tooltips show only while the program is active. Owned by the
+        // application window like every window of ours; a tooltip owned by the form would make
+        // Wine place the form after it and so keep it out of the topmost band.
         tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               form.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
         SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
     }
@@ -700,14 +726,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
             break;
         case WM_SYSCOMMAND:
-            // The taskbar button restores and minimises the main window with it.
+            // Restored from the taskbar button: the owned windows show again, the main window
+            // takes the activation.
             if ((wParam & 0xFFF0) == SC_RESTORE && mainForm_ != nullptr) {
-                ShowWindow(mainForm_->Handle(), SW_RESTORE);
+                DefWindowProcW(hwnd_, message, wParam, lParam);
                 SetActiveWindow(mainForm_->Handle());
-                return 0;
-            }
-            if ((wParam & 0xFFF0) == SC_MINIMIZE && mainForm_ != nullptr) {
-                ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
                 return 0;
             }
             break;

@@ -113,6 +113,7 @@ private:
     void onDrawItem(const DRAWITEMSTRUCT& item);
     void onMeasureItem(MEASUREITEMSTRUCT& item);
     void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onMinimize();
     void onClose();
     void onDestroy();
 
@@ -154,6 +155,8 @@ public:
     template <class T>
     void CreateForm(T*& reference);
 
+    // Shows the application window (the taskbar button) and the main window.
+    void ShowMainForm();
     // Shows the main window and dispatches messages until it closes; gives the exit code.
     int Run();
     // Dispatches waiting messages without blocking, then updates the hint; false once WM_QUIT
