@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <float.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,41 @@ TEST(WindowStart, FrameAndOwnership) {
     EXPECT_NE(GetClassLongPtrW(Form1->Handle(), GCLP_HICONSM), 0);
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Form1->Handle(), GCLP_HICON)),
               platform::App()->Icon(false));
+}
+
+// The floating-point environment of the start: round to nearest, no exception traps.
+TEST(WindowStart, FloatingPointEnvironment) {
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    unsigned int control = 0;
+    ASSERT_EQ(_controlfp_s(&control, 0, 0), 0);
+    EXPECT_EQ(control & _MCW_EM, static_cast<unsigned int>(_MCW_EM));
+}
+
+// A move to a monitor of another DPI rescales the layout, the fonts and the list's items.
+TEST(WindowDpi, ChangeRescalesTheLayout) {
+    for (const UINT dpi : {192u, 144u, 96u}) {
+        RECT window{};
+        GetWindowRect(Form1->Handle(), &window);
+        // What Windows suggests: the same top-left, the size left to the window.
+        SendMessageW(Form1->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&window));
+        const auto scaled = [dpi](int pixels96) { return MulDiv(pixels96, dpi, 96); };
+        EXPECT_EQ(Form1->Dpi(), dpi);
+        RECT client{};
+        GetClientRect(Form1->Handle(), &client);
+        EXPECT_EQ(client.right, scaled(258)) << dpi;
+        EXPECT_EQ(client.bottom, scaled(190)) << dpi;
+        const RECT edit = ClientRectOf(Form1->edtResult);
+        EXPECT_EQ(edit.left, scaled(24)) << dpi;
+        EXPECT_EQ(edit.top, scaled(104)) << dpi;
+        EXPECT_EQ(edit.right - edit.left, scaled(105)) << dpi;
+        EXPECT_EQ(SendMessageW(Form1->cb1, CB_GETITEMHEIGHT, 0, 0), scaled(16)) << dpi;
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Form1->edtResult, WM_GETFONT, 0, 0)),
+                   sizeof(font), &font);
+        EXPECT_EQ(font.lfHeight, -scaled(11)) << dpi;
+        EXPECT_EQ(ClientRectOf(Form1->sbInfo).bottom, scaled(190)) << dpi;
+    }
 }
 
 TEST(WindowStart, ControlSettings) {

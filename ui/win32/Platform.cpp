@@ -349,8 +349,19 @@ void Form::layout() {
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
+    constexpr UINT sizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 sizeOnly);
+    // Where the frame drawn differs from the one computed for this DPI (a system that scales
+    // no non-client area), the client area still gets its size.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int wrongWidth = Scale(clientWidth96_) - client.right;
+    const int wrongHeight = Scale(clientHeight96_) - client.bottom;
+    if (wrongWidth != 0 || wrongHeight != 0) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + wrongWidth,
+                     frame.bottom - frame.top + wrongHeight, sizeOnly);
+    }
 
     for (const Child& child : children_) {
         SendMessageW(
