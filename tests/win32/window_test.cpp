@@ -256,6 +256,20 @@ TEST_F(WindowTest, Combine) {
     }
 }
 
+// A value written into a field scrolled to its end shows from its first character.
+TEST_F(WindowTest, WrittenTextShowsFromItsStart) {
+    platform::SetText(Form1->edtResult, std::string(200, '7'));
+    SetFocus(Form1->edtResult);
+    SendMessageW(Form1->edtResult, EM_SETSEL, 200, 200);
+    SendMessageW(Form1->edtResult, EM_SCROLLCARET, 0, 0);
+    ASSERT_GT(SendMessageW(Form1->edtResult, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    UserSelects(core::dtSingle);
+    SetBytes({"7F", "7F", "FF", "FF"});
+    Click(Form1->btnCombine);
+    EXPECT_EQ(platform::GetText(Form1->edtResult), "3.40282346638529E38");
+    EXPECT_EQ(SendMessageW(Form1->edtResult, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(WindowTest, Split) {
     struct Row {
         const char* note;

@@ -22,7 +22,9 @@ const wchar_t kFormClass[] = L"zrvForm";
 
 constexpr UINT kToolTipDelayMs = 500;
 constexpr UINT kToolTipShowMs = 2500;
-constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
+constexpr int kItemTextIndent = 2;
+constexpr std::size_t kFirstChildId =
+    100;  // item text starts this far right of the item's left edge
 
 // Owns a GDI font.
 struct FontDeleter {
@@ -290,8 +292,9 @@ void Form::createFonts() {
 
 HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                     Child child) {
-    // Each child has an identifier of its own, which WM_MEASUREITEM names it by.
-    const auto id = static_cast<UINT_PTR>(children_.size() + 1);
+    // Each child has an identifier of its own, which WM_MEASUREITEM names it by; above IDOK and
+    // IDCANCEL, which IsDialogMessage sends for Enter and Esc.
+    const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
     HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
                                 WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
                                 reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);

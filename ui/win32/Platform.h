@@ -93,7 +93,7 @@ public:
     // (BN_CLICKED, CBN_SELCHANGE).
     void OnCommand(HWND control, WORD code, std::function<void()> handler);
 
-    // For the message loop: the window procedure's work, one function per message.
+    // The window procedure's work: dispatches each message to its onXxx function.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
