@@ -22,9 +22,8 @@ const wchar_t kFormClass[] = L"zrvForm";
 
 constexpr UINT kToolTipDelayMs = 500;
 constexpr UINT kToolTipShowMs = 2500;
-constexpr int kItemTextIndent = 2;
-constexpr std::size_t kFirstChildId =
-    100;  // item text starts this far right of the item's left edge
+constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
+constexpr std::size_t kFirstChildId = 100;
 
 // Owns a GDI font.
 struct FontDeleter {
@@ -273,14 +272,13 @@ int Form::Scale(int pixels96) const {
 }
 
 void Form::createFonts() {
-    // "MS Sans Serif" is a bitmap face without Chinese glyphs, and Windows renders no CJK text
-    // with it. "Microsoft Sans Serif" is its TrueType successor with the same metrics, and
-    // Windows links it to the CJK fonts (SimSun, Microsoft YaHei) on Chinese and English systems
-    // alike, so the Chinese captions show everywhere at the size the layout was made for.
+    // The layout was made with "MS Sans Serif", a bitmap face without Chinese glyphs.
+    // "Microsoft Sans Serif" is its TrueType successor with the same metrics, and Windows links
+    // it to the CJK fonts (SimSun, Microsoft YaHei) on Chinese and English systems alike, so the
+    // Chinese captions show everywhere at the size the layout was made for, at any DPI.
     LOGFONTW face{};
     face.lfHeight = -Scale(11);
     face.lfCharSet = DEFAULT_CHARSET;
-    face.lfQuality = DEFAULT_QUALITY;
     wcscpy_s(face.lfFaceName, L"Microsoft Sans Serif");
     fonts_->window.reset(CreateFontIndirectW(&face));
 
@@ -505,6 +503,8 @@ void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
 
 void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
+    // The controls hold the old fonts until layout() hands them the new ones.
+    const std::unique_ptr<Fonts> old = std::exchange(fonts_, std::make_unique<Fonts>());
     createFonts();
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
