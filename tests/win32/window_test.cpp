@@ -26,6 +26,14 @@ void Pump() {
     }
 }
 
+// Pumps until `done` holds, for at most `timeoutMs`; a loaded machine may take a while.
+template <class Done>
+void PumpUntil(Done done, DWORD timeoutMs = 3000) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    Pump();
+    while (!done() && GetTickCount64() < end) Pump();
+}
+
 // Selects an item as the user does: the index, then the notification the list sends.
 void UserSelects(int index) {
     SendMessageW(Form1->cb1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -418,7 +426,7 @@ void Press(WORD key, bool shift = false) {
 
 TEST_F(WindowTest, TabOrder) {
     SetForegroundWindow(Form1->Handle());
-    Pump();
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle(); });
     ASSERT_EQ(GetForegroundWindow(), Form1->Handle()) << "needs a display with a window manager";
     SetFocus(Form1->btnCombine);
     struct Row {
@@ -439,6 +447,7 @@ TEST_F(WindowTest, TabOrder) {
     platform::SetText(Form1->edtResult, "123");
     for (const Row& row : rows) {
         Press(VK_TAB, row.shift);
+        PumpUntil([&row] { return GetFocus() == row.expected; });
         EXPECT_EQ(GetFocus(), row.expected) << row.note;
     }
     // An edit entered by Tab has its whole text selected.
@@ -451,12 +460,11 @@ TEST_F(WindowTest, TabOrder) {
 
     UserSelects(core::dtUInt32);
     SetFocus(Form1->edtByte1);
-    Press(VK_TAB);
-    EXPECT_EQ(GetFocus(), Form1->edtByte2) << "shown edtByte2 follows edtByte1";
-    Press(VK_TAB);
-    EXPECT_EQ(GetFocus(), Form1->edtByte3);
-    Press(VK_TAB);
-    EXPECT_EQ(GetFocus(), Form1->cb1);
+    for (HWND expected : {Form1->edtByte2, Form1->edtByte3, Form1->cb1}) {
+        Press(VK_TAB);
+        PumpUntil([expected] { return GetFocus() == expected; });
+        EXPECT_EQ(GetFocus(), expected) << "four-byte layout";
+    }
 }
 
 TEST_F(WindowTest, HintFollowsThePointer) {
@@ -495,7 +503,8 @@ TEST_F(WindowTest, HintFollowsThePointer) {
             SetCursorPos(rect.right - 10, rect.bottom - 40);  // right of the buttons
         else
             SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        Pump();
+        const std::wstring expected = platform::ToUtf16(row.hint);
+        PumpUntil([&expected] { return platform::App()->CurrentHint() == expected; }, 1000);
         EXPECT_EQ(platform::ToUtf8(platform::App()->CurrentHint()), row.hint) << row.note;
         EXPECT_EQ(platform::PanelText(Form1->sbInfo, 0), row.hint) << row.note;
         EXPECT_EQ(changes, expectedChanges[i]) << row.note;
