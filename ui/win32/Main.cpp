@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "Platform.h"
 #include "core/data_types.h"
 #include "ui/common/FieldTexts.h"
 
