@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "Platform.h"
 #include "core/data_types.h"
 #include "ui/common/FieldTexts.h"
 
@@ -16,9 +17,7 @@ core::TDataType SelectedType(HWND box) {
 
 }  // namespace
 
-// Created topmost outright: Wine ignores a later SetWindowPos(HWND_TOPMOST) on a window that
-// already owns a tooltip control; FormCreate still asks for it, which is what Windows goes by.
-TForm1::TForm1() : Form("数据转换工具（ZRV）", 365, 161, 258, 190, WS_EX_TOPMOST) {
+TForm1::TForm1() : Form("数据转换工具（ZRV）", 365, 161, 258, 190) {
     Label1 = AddLabel("代码（十六进制）：", 8, 8);
     Label2 = AddLabel("数据类型：", 8, 48);
     Label3 = AddLabel("数据：", 8, 88);

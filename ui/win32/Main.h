@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "Platform.h"
+#include "Form.h"
 
 class TForm1 : public platform::Form {
 public:

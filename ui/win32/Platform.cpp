@@ -1,11 +1,14 @@
 #include "Platform.h"
 
+#include "Form.h"
+
 #include <commctrl.h>
 #include <float.h>
 
 #include <algorithm>
 #include <cfenv>
 #include <stdexcept>
+#include <utility>
 
 #include "Resources.h"
 #include "core/field_text.h"
@@ -18,59 +21,9 @@ namespace {
 Application* theApplication = nullptr;
 
 const wchar_t kApplicationClass[] = L"zrvApplication";
-const wchar_t kFormClass[] = L"zrvForm";
 
 constexpr UINT kToolTipDelayMs = 500;
 constexpr UINT kToolTipShowMs = 2500;
-constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
-
-// Owns a GDI font.
-struct FontDeleter {
-    void operator()(HFONT font) const { DeleteObject(font); }
-};
-using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-// Selects a GDI object into a device context for one scope.
-class Selected {
-public:
-    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~Selected() { SelectObject(dc_, old_); }
-    Selected(const Selected&) = delete;
-    Selected& operator=(const Selected&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-// A window's device context for one scope.
-class WindowDC {
-public:
-    explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
-    ~WindowDC() { ReleaseDC(hwnd_, dc_); }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND hwnd_;
-    HDC dc_;
-};
-
-Form* FormFromHandle(HWND hwnd) {
-    return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
-LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    Form* form = FormFromHandle(hwnd);
-    if (form == nullptr || form->Handle() == nullptr)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
-}
 
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Application* app = App();
@@ -180,7 +133,7 @@ void SetHint(HWND control, std::string_view hint) {
     stored = ToUtf16(hint);
     // A control that shows its hint as a tooltip shows the new text.
     HWND form = GetAncestor(control, GA_ROOT);
-    if (Form* owner = FormFromHandle(form); owner != nullptr) {
+    if (Form* owner = Form::FromHandle(form); owner != nullptr) {
         HWND tips = App()->ToolTips(*owner);
         TOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -199,7 +152,7 @@ std::wstring Hint(HWND control) {
 
 void SetShowHint(HWND control, bool show) {
     HWND form = GetAncestor(control, GA_ROOT);
-    Form* owner = FormFromHandle(form);
+    Form* owner = Form::FromHandle(form);
     if (owner == nullptr)
         return;
     HWND tips = App()->ToolTips(*owner);
@@ -233,272 +186,6 @@ std::string PanelText(HWND statusBar, int index) {
     return ToUtf8(text);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Form
-
-struct Form::Fonts {
-    Font window;
-    Font status;
-};
-
-Form::Form(std::string_view caption, int left, int top, int clientWidth, int clientHeight,
-           DWORD exStyle)
-    : clientWidth96_(clientWidth),
-      clientHeight96_(clientHeight),
-      fonts_(std::make_unique<Fonts>()) {
-    constexpr DWORD style =
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    // Owned by the application window, which carries the taskbar button.
-    HWND hwnd = CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top, 0,
-                                0, App()->Handle(), nullptr, GetModuleHandleW(nullptr), this);
-    if (hwnd == nullptr)
-        throw std::runtime_error("CreateWindowExW failed");
-    hwnd_ = hwnd;
-    dpi_ = GetDpiForWindow(hwnd_);
-    createFonts();
-    layout();
-}
-
-Form::~Form() {
-    if (hwnd_ != nullptr) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd_);
-    }
-}
-
-int Form::Scale(int pixels96) const {
-    return MulDiv(pixels96, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
-}
-
-void Form::createFonts() {
-    // "MS Sans Serif" is a bitmap face without Chinese glyphs, and Windows renders no CJK text
-    // with it. "Microsoft Sans Serif" is its TrueType successor with the same metrics, and
-    // Windows links it to the CJK fonts (SimSun, Microsoft YaHei) on Chinese and English systems
-    // alike, so the Chinese captions show everywhere at the size the layout was made for.
-    LOGFONTW face{};
-    face.lfHeight = -Scale(11);
-    face.lfCharSet = DEFAULT_CHARSET;
-    face.lfQuality = DEFAULT_QUALITY;
-    wcscpy_s(face.lfFaceName, L"Microsoft Sans Serif");
-    fonts_->window.reset(CreateFontIndirectW(&face));
-
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi_);
-    fonts_->status.reset(CreateFontIndirectW(&metrics.lfStatusFont));
-}
-
-HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
-                    Child child) {
-    // Each child has an identifier of its own, which WM_MEASUREITEM names it by.
-    const auto id = static_cast<UINT_PTR>(children_.size() + 1);
-    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
-                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
-                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (hwnd == nullptr)
-        throw std::runtime_error("CreateWindowExW failed");
-    child.hwnd = hwnd;
-    children_.push_back(child);
-    layout();
-    return hwnd;
-}
-
-HWND Form::AddLabel(std::string_view caption, int left, int top) {
-    return addChild(WC_STATICW, caption, SS_LEFT | SS_NOPREFIX, 0,
-                    {nullptr, {left, top, left, top}, true, false, 0});
-}
-
-HWND Form::AddButton(std::string_view caption, int left, int top, int width, int height) {
-    return addChild(WC_BUTTONW, caption, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                    {nullptr, {left, top, left + width, top + height}, false, false, 0});
-}
-
-HWND Form::AddEdit(std::string_view text, int left, int top, int width, int height) {
-    HWND edit = addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                         {nullptr, {left, top, left + width, top + height}, false, false, 0});
-    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-    return edit;
-}
-
-HWND Form::AddComboBox(int left, int top, int width, int itemHeight) {
-    return addChild(
-        WC_COMBOBOXW, {},
-        CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
-        {nullptr, {left, top, left + width, top}, false, false, itemHeight});
-}
-
-void Form::AddItem(HWND comboBox, std::string_view text) {
-    const std::wstring wide = ToUtf16(text);
-    SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    layout();
-}
-
-HWND Form::AddStatusBar(int panelCount) {
-    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0});
-    std::vector<int> edges(static_cast<std::size_t>(panelCount), -1);  // -1: to the right edge
-    SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
-    return bar;
-}
-
-void Form::OnCommand(HWND control, WORD code, std::function<void()> handler) {
-    commands_[{control, code}] = std::move(handler);
-}
-
-void Form::layout() {
-    RECT frame{0, 0, Scale(clientWidth96_), Scale(clientHeight96_)};
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-    for (const Child& child : children_) {
-        SendMessageW(
-            child.hwnd, WM_SETFONT,
-            reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
-            FALSE);
-        if (child.statusBar) {
-            SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
-            continue;
-        }
-        const int left = Scale(child.rect96.left);
-        const int top = Scale(child.rect96.top);
-        int width = Scale(child.rect96.right - child.rect96.left);
-        int height = Scale(child.rect96.bottom - child.rect96.top);
-        if (child.autoSize) {
-            const std::wstring text = ToUtf16(GetText(child.hwnd));
-            WindowDC dc(child.hwnd);
-            Selected font(dc.get(), fonts_->window.get());
-            SIZE extent{};
-            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-            width = extent.cx;
-            height = extent.cy;
-        } else if (child.itemHeight > 0) {
-            const int itemHeight = Scale(child.itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
-            // The height of a drop-down list is that of the field and its opened list.
-            const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) + Scale(8);
-        }
-        SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_COMMAND:
-            if (lParam != 0 && onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)))
-                return 0;
-            break;
-        case WM_ACTIVATE:
-            onActivate(LOWORD(wParam));
-            return 0;
-        case WM_SETFOCUS:
-            if (focus_ != nullptr && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
-                SetFocus(focus_);
-            return 0;
-        case WM_DRAWITEM:
-            onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_MEASUREITEM:
-            onMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_DPICHANGED:
-            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-            return 0;
-        case WM_CLOSE:
-            onClose();
-            return 0;
-        case WM_DESTROY:
-            onDestroy();
-            return 0;
-        default:
-            break;
-    }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
-}
-
-BOOL Form::onCommand(HWND control, WORD code) {
-    const auto found = commands_.find({control, code});
-    if (found == commands_.end())
-        return FALSE;
-    App()->Invoke(found->second);
-    return TRUE;
-}
-
-void Form::onActivate(WORD state) {
-    if (state == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd_, focus))
-            focus_ = focus;
-        return;
-    }
-    // The first activation focuses the first control in tab order; later ones restore the focus.
-    if (focus_ == nullptr || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_))
-        focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-    if (focus_ != nullptr)
-        SetFocus(focus_);
-}
-
-void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
-    if (item.CtlType != ODT_COMBOBOX)
-        return;
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (item.itemID == static_cast<UINT>(-1))
-        return;  // a selection field with no item is only filled
-    const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
-    if (length > 0) {
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID,
-                     reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<std::size_t>(length));
-        SetBkMode(item.hDC, TRANSPARENT);
-        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        Selected font(item.hDC, fonts_->window.get());
-        ExtTextOutW(item.hDC, item.rcItem.left + Scale(kItemTextIndent), item.rcItem.top,
-                    ETO_CLIPPED, &item.rcItem, text.c_str(), static_cast<UINT>(text.size()),
-                    nullptr);
-    }
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0)
-        DrawFocusRect(item.hDC, &item.rcItem);
-}
-
-void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
-    if (item.CtlType != ODT_COMBOBOX)
-        return;
-    for (const Child& child : children_) {
-        if (child.itemHeight > 0 && GetDlgCtrlID(child.hwnd) == static_cast<int>(item.CtlID)) {
-            item.itemHeight = static_cast<UINT>(Scale(child.itemHeight));
-            return;
-        }
-    }
-    // Asked while the combo box is being created, before it is in children_.
-    item.itemHeight = static_cast<UINT>(Scale(16));
-}
-
-void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
-    dpi_ = dpi;
-    createFonts();
-    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    layout();
-}
-
-void Form::onClose() {
-    DestroyWindow(hwnd_);
-}
-
-void Form::onDestroy() {
-    if (App() != nullptr && App()->MainForm() == this)
-        PostQuitMessage(0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Application
-
 Application* App() {
     return theApplication;
 }
@@ -520,16 +207,7 @@ Application::Application() {
     application.lpszClassName = kApplicationClass;
     RegisterClassExW(&application);
 
-    WNDCLASSEXW form{};
-    form.cbSize = sizeof(form);
-    form.lpfnWndProc = FormProc;
-    form.hInstance = instance;
-    form.hIcon = icon_;
-    form.hIconSm = iconSmall_;
-    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    form.lpszClassName = kFormClass;
-    RegisterClassExW(&form);
+    Form::RegisterWindowClass(icon_, iconSmall_);
 
     // The hidden application window: it owns every window of the program and carries the
     // taskbar button with the title.
@@ -573,11 +251,16 @@ void Application::adopt(Form* form, void (*destroy)(Form*)) {
     }
 }
 
-int Application::Run() {
+void Application::ShowMainForm() {
     if (mainForm_ != nullptr) {
+        // Zero-sized, the application window shows as a taskbar button only.
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         ShowWindow(mainForm_->Handle(), SW_SHOWNORMAL);
     }
+}
+
+int Application::Run() {
+    ShowMainForm();
     int exitCode = 0;
     while (ProcessMessages(&exitCode)) WaitMessage();
     return exitCode;
@@ -649,8 +332,11 @@ void Application::showReport(const std::wstring& text) {
         EnableWindow(main, TRUE);
     if (topmost)
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, keep);
-    if (active != nullptr && IsWindow(active))
+    // The window that was active before takes the activation back from the closed report.
+    if (active != nullptr && IsWindow(active)) {
+        SetForegroundWindow(active);
         SetActiveWindow(active);
+    }
 }
 
 void Application::Idle() {
@@ -680,10 +366,12 @@ void Application::Idle() {
 HWND Application::ToolTips(Form& form) {
     HWND& tips = toolTips_[form.Handle()];
     if (tips == nullptr) {
-        // No TTS_ALWAYSTIP: tooltips show only while the program is active.
+        // No TTS_ALWAYSTIP: tooltips show only while the program is active. Owned by the
+        // application window like every window of ours; a tooltip owned by the form would make
+        // Wine place the form after it and so keep it out of the topmost band.
         tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               form.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
         SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
     }
@@ -700,14 +388,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
             break;
         case WM_SYSCOMMAND:
-            // The taskbar button restores and minimises the main window with it.
+            // Restored from the taskbar button: the owned windows show again, the main window
+            // takes the activation.
             if ((wParam & 0xFFF0) == SC_RESTORE && mainForm_ != nullptr) {
-                ShowWindow(mainForm_->Handle(), SW_RESTORE);
+                DefWindowProcW(hwnd_, message, wParam, lParam);
                 SetActiveWindow(mainForm_->Handle());
-                return 0;
-            }
-            if ((wParam & 0xFFF0) == SC_MINIMIZE && mainForm_ != nullptr) {
-                ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
                 return 0;
             }
             break;

@@ -1,7 +1,8 @@
 // The application layer the window stands on, on the plain Win32 API and Common Controls 6: the
 // application object with its hidden owner window, message loop, title, current hint, tooltips
-// and error report; the form base class; and helpers for the controls. Texts cross this layer as
-// UTF-8 (std::string) where the handlers see them and as UTF-16 (std::wstring) toward Windows.
+// and error report; and helpers for the controls (the form base class is in Form.h). Texts cross
+// this layer as UTF-8 (std::string) where the handlers see them and as UTF-16 (std::wstring)
+// toward Windows.
 #pragma once
 
 #include <windows.h>
@@ -13,10 +14,10 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace platform {
+
+class Form;
 
 // UTF-8 to UTF-16 and back with MultiByteToWideChar / WideCharToMultiByte. Invalid UTF-8 becomes
 // U+FFFD, an unpaired surrogate U+FFFD in UTF-8. ToUtf16("1,5") == L"1,5".
@@ -58,75 +59,6 @@ void SetTabOrder(HWND first, HWND second);
 void SetPanelText(HWND statusBar, int index, std::string_view text);
 std::string PanelText(HWND statusBar, int index);
 
-// A top-level window of ours: created at construction (invisible), laid out at 96 dpi and scaled
-// to the window's DPI, dispatching control notifications to bound handlers. The first form
-// created becomes the application's main window, owned by the hidden application window.
-class Form {
-public:
-    // A fixed frame with caption, system menu and minimise box; `clientWidth` x `clientHeight`
-    // client pixels at 96 dpi, outer top-left at `left`, `top`. `exStyle` as for CreateWindowExW.
-    // Throws std::runtime_error when the window cannot be created.
-    Form(std::string_view caption, int left, int top, int clientWidth, int clientHeight,
-         DWORD exStyle = 0);
-    virtual ~Form();
-    Form(const Form&) = delete;
-    Form& operator=(const Form&) = delete;
-
-    HWND Handle() const { return hwnd_; }
-    UINT Dpi() const { return dpi_; }
-    int Scale(int pixels96) const;
-
-    // Child controls, placed by their 96-dpi rectangle and rescaled on DPI changes. The handle
-    // doubles as the control's identity for hints, tab order and notifications.
-    HWND AddLabel(std::string_view caption, int left, int top);
-    HWND AddButton(std::string_view caption, int left, int top, int width, int height);
-    HWND AddEdit(std::string_view text, int left, int top, int width, int height);
-    // A drop-down list (no typing) drawn by this layer, every item and the selection field
-    // `itemHeight` pixels high at 96 dpi.
-    HWND AddComboBox(int left, int top, int width, int itemHeight);
-    void AddItem(HWND comboBox, std::string_view text);
-    // A status bar along the bottom edge with `panelCount` panels, the last one reaching the
-    // right edge, in the system's status-bar font.
-    HWND AddStatusBar(int panelCount);
-
-    // Calls `handler` through Application::Invoke when `control` sends `code` in WM_COMMAND
-    // (BN_CLICKED, CBN_SELCHANGE).
-    void OnCommand(HWND control, WORD code, std::function<void()> handler);
-
-    // For the message loop: the window procedure's work, one function per message.
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
-private:
-    struct Child {
-        HWND hwnd;
-        RECT rect96;     // right/bottom unused for labels, which size themselves
-        bool autoSize;   // a label: sized to its caption in the window font
-        bool statusBar;  // positions itself along the bottom edge
-        int itemHeight;  // a combo box's item height at 96 dpi, else 0
-    };
-    HWND addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
-                  Child child);
-    void layout();
-    void createFonts();
-    BOOL onCommand(HWND control, WORD code);
-    void onActivate(WORD state);
-    void onDrawItem(const DRAWITEMSTRUCT& item);
-    void onMeasureItem(MEASUREITEMSTRUCT& item);
-    void onDpiChanged(UINT dpi, const RECT& suggested);
-    void onClose();
-    void onDestroy();
-
-    HWND hwnd_ = nullptr;
-    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-    int clientWidth96_;
-    int clientHeight96_;
-    std::vector<Child> children_;
-    std::map<std::pair<HWND, WORD>, std::function<void()>> commands_;
-    HWND focus_ = nullptr;  // the child to give the focus on the next activation
-    struct Fonts;
-    std::unique_ptr<Fonts> fonts_;
-};
-
 // What the error report does: shows `text` under `caption`. Replaceable for tests.
 using Reporter = std::function<void(const std::wstring& caption, const std::wstring& text)>;
 
@@ -154,6 +86,8 @@ public:
     template <class T>
     void CreateForm(T*& reference);
 
+    // Shows the application window (the taskbar button) and the main window.
+    void ShowMainForm();
     // Shows the main window and dispatches messages until it closes; gives the exit code.
     int Run();
     // Dispatches waiting messages without blocking, then updates the hint; false once WM_QUIT
@@ -224,14 +158,6 @@ void Application::CreateForm(T*& reference) {
         window->~T();
         ::operator delete(window);
     });
-}
-
-// Binds a control's notification to a handler that takes the sender; exceptions end in the
-// error report.
-template <class Receiver>
-void Bind(HWND sender, WORD code, Receiver* receiver, void (Receiver::*handler)(HWND)) {
-    receiver->OnCommand(sender, code,
-                        [sender, receiver, handler] { (receiver->*handler)(sender); });
 }
 
 }  // namespace platform
