@@ -317,12 +317,17 @@ above_other() {
 }
 above_other "at start"
 import -window root "$shots/zrv-e2e-topmost.png"
+# Minimised, the program keeps only its taskbar entry (the application window), iconified; a click
+# on the entry restores the main window.
 xdotool windowminimize "$main"
 settle
-check "minimised" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_HIDDEN)"
-xdotool windowactivate "$main"
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+check "minimised: main window hidden" "no" "$(yes_no viewable "$main")"
+check "minimised: taskbar entry iconified" "yes" \
+    "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
+[[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"
 settle
-check "restored" "no" "$(yes_no has_state "$main" _NET_WM_STATE_HIDDEN)"
+check "restored" "yes" "$(yes_no viewable "$main")"
 above_other "after restore"
 check "topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
 
@@ -330,8 +335,15 @@ echo "== close"
 xdotool windowactivate "$main"
 settle
 xdotool key alt+F4
-status=0
-wait "$pid" || status=$?
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+status="still running 10 s after Alt+F4"
+if ! kill -0 "$pid" 2>/dev/null; then
+    status=0
+    wait "$pid" || status=$?
+fi
 check "exit code" "0" "$status"
 
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
