@@ -125,6 +125,15 @@ check "position and client size" "365,161 258x190" "$(probe place)"
 check "client size on the display" "258x190" \
     "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
 check "topmost" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+actions="$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)"
+check "can close" "yes" "$(yes_no grep -q _NET_WM_ACTION_CLOSE <<<"$actions")"
+check "can minimise" "yes" "$(yes_no grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions")"
+check "cannot maximise" "no" "$(yes_no grep -q _NET_WM_ACTION_MAXIMIZE <<<"$actions")"
+check "cannot resize" "no" "$(yes_no grep -q _NET_WM_ACTION_RESIZE <<<"$actions")"
+xdotool windowsize "$main" 400 300
+settle
+check "size request refused" "258x190" \
+    "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
 
 echo "== combine"
 # type index, the four byte texts (the 16-bit types use two), value shown; a German locale
