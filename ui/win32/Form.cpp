@@ -57,9 +57,11 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     Form* form = Form::FromHandle(hwnd);
-    if (form == nullptr || form->Handle() == nullptr)
+    if (form == nullptr || form->Handle() == nullptr || App() == nullptr)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    LRESULT result = 0;
+    App()->Invoke([&] { result = form->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     Application* app = App();
     if (app == nullptr || app->Handle() != hwnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    return app->HandleMessage(message, wParam, lParam);
+    LRESULT result = 0;
+    app->Invoke([&] { result = app->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 HICON LoadAppIcon(int width, int height) {
@@ -290,16 +292,6 @@ bool Application::ProcessMessages(int* exitCode) {
 
 void Application::SetOnHint(std::function<void()> handler) {
     onHint_ = std::move(handler);
-}
-
-void Application::Invoke(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error(""));
-    }
 }
 
 void Application::ShowException(const std::exception& error) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -103,8 +104,10 @@ public:
     const std::wstring& CurrentHint() const { return hint_; }
     void SetOnHint(std::function<void()> handler);
 
-    // Runs an event handler; an exception that escapes it is shown as the error report.
-    void Invoke(const std::function<void()>& handler);
+    // Runs an event handler (any callable); an exception that escapes it is shown as the error
+    // report, so that none unwinds through a window procedure or DispatchMessageW.
+    template <class Handler>
+    void Invoke(Handler&& handler);
     void ShowException(const std::exception& error);
     // Replaces the message box of the error report, e.g. to record it in a test; returns the
     // previous reporter. An empty reporter restores the message box.
@@ -141,6 +144,17 @@ private:
     std::map<HWND, std::wstring> hints_;
     Reporter reporter_;
 };
+
+template <class Handler>
+void Application::Invoke(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::runtime_error(""));
+    }
+}
 
 template <class T>
 void Application::CreateForm(T*& reference) {
