@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cfenv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,27 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
     SetBytes({"00", "01", "00", "00"});
     Click(Form1->btnCombine);
     EXPECT_EQ(platform::GetText(Form1->edtResult), "1");
+}
+
+// A report that itself fails (no memory for it, say) ends in the application layer: the click
+// returns to the window procedure, and the window is enabled and topmost again.
+TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
+    int calls = 0;
+    const platform::Reporter previous =
+        platform::App()->SetReporter([&calls](const std::wstring&, const std::wstring&) {
+            ++calls;
+            throw std::bad_alloc();
+        });
+    UserSelects(core::dtSingle);
+    platform::SetText(Form1->edtResult, "1e39");
+    Click(Form1->btnSplit);
+    platform::App()->SetReporter(previous);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+    platform::SetText(Form1->edtResult, "1");
+    Click(Form1->btnSplit);
+    EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"3F", "80", "00", "00"}));
 }
 
 TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {

@@ -294,15 +294,21 @@ void Application::SetOnHint(std::function<void()> handler) {
     onHint_ = std::move(handler);
 }
 
-void Application::ShowException(const std::exception& error) {
-    showReport(ToUtf16(ui::ReportText(error.what())));
+void Application::ShowException(const std::exception& error) noexcept {
+    std::wstring text;
+    try {
+        text = ToUtf16(ui::ReportText(error.what()));
+    } catch (const std::exception&) {
+        text.clear();  // no memory for the message: the report still tells that something failed
+    }
+    showReport(text);
 }
 
 Reporter Application::SetReporter(Reporter reporter) {
     return std::exchange(reporter_, std::move(reporter));
 }
 
-void Application::showReport(const std::wstring& text) {
+void Application::showReport(const std::wstring& text) noexcept {
     for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
     HWND main = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
     HWND active = GetActiveWindow();
@@ -315,7 +321,11 @@ void Application::showReport(const std::wstring& text) {
     if (main != nullptr)
         EnableWindow(main, FALSE);
     if (reporter_) {
-        reporter_(title_, text);
+        try {
+            reporter_(title_, text);
+        } catch (...) {
+            // A test's reporter that fails has nothing to tell the window procedure.
+        }
     } else {
         MessageBoxW(hwnd_, text.c_str(), title_.c_str(),
                     MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);

@@ -12,9 +12,10 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "ui/common/AppRules.h"
 
 namespace platform {
 
@@ -107,8 +108,10 @@ public:
     // Runs an event handler (any callable); an exception that escapes it is shown as the error
     // report, so that none unwinds through a window procedure or DispatchMessageW.
     template <class Handler>
-    void Invoke(Handler&& handler);
-    void ShowException(const std::exception& error);
+    void Invoke(Handler&& handler) noexcept;
+    // Shows the error report for `error` (see Invoke); never throws: without memory for the
+    // text, the report shows none.
+    void ShowException(const std::exception& error) noexcept;
     // Replaces the message box of the error report, e.g. to record it in a test; returns the
     // previous reporter. An empty reporter restores the message box.
     Reporter SetReporter(Reporter reporter);
@@ -130,7 +133,7 @@ private:
     friend class Form;
     void adopt(Form* form, void (*destroy)(Form*));
     void readDecimalSeparator();
-    void showReport(const std::wstring& text);
+    void showReport(const std::wstring& text) noexcept;
 
     std::wstring title_;
     HWND hwnd_ = nullptr;
@@ -146,14 +149,8 @@ private:
 };
 
 template <class Handler>
-void Application::Invoke(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error(""));
-    }
+void Application::Invoke(Handler&& handler) noexcept {
+    ui::CallGuarded(handler, [this](const std::exception& error) { ShowException(error); });
 }
 
 template <class T>
