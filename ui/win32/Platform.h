@@ -15,11 +15,16 @@
 #include <string>
 #include <string_view>
 
+#include "Handles.h"
 #include "ui/common/AppRules.h"
 
 namespace platform {
 
 class Form;
+
+// The bits of a WM_SYSCOMMAND's wParam that name the command (SC_MINIMIZE, SC_RESTORE); the low
+// four are the system's own.
+inline constexpr WPARAM kSysCommandMask = 0xFFF0;
 
 // UTF-8 to UTF-16 and back with MultiByteToWideChar / WideCharToMultiByte. Invalid UTF-8 becomes
 // U+FFFD, an unpaired surrogate U+FFFD in UTF-8. ToUtf16("1,5") == L"1,5".
@@ -96,10 +101,10 @@ public:
     // arrived (its code in `exitCode`). What Run repeats; tests call it to let the window work.
     bool ProcessMessages(int* exitCode = nullptr);
 
-    HWND Handle() const { return hwnd_; }
+    HWND Handle() const { return hwnd_.get(); }
     Form* MainForm() const { return mainForm_; }
     const std::wstring& Title() const { return title_; }
-    HICON Icon(bool small) const { return small ? iconSmall_ : icon_; }
+    HICON Icon(bool small) const { return small ? iconSmall_.get() : icon_.get(); }
 
     // The current hint and the handler called each time it changes to another text.
     const std::wstring& CurrentHint() const { return hint_; }
@@ -126,19 +131,26 @@ public:
     // Hints by control, see SetHint.
     std::map<HWND, std::wstring>& Hints() { return hints_; }
 
-    // Called by the window procedure of the application window.
+    // The application window's procedure's work: dispatches each message to its onXxx function.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     friend class Form;
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void onSettingChange(const wchar_t* area);
+    void onActivateApp();
+    bool onSysCommand(WPARAM command, LPARAM position);
+    bool onActivate(WORD state);
+    bool onClose();
+    void popToolTips();
     void adopt(Form* form, void (*destroy)(Form*));
     void readDecimalSeparator();
     void showReport(const std::wstring& text) noexcept;
 
     std::wstring title_;
-    HWND hwnd_ = nullptr;
-    HICON icon_ = nullptr;
-    HICON iconSmall_ = nullptr;
+    platform::Icon icon_;
+    platform::Icon iconSmall_;
+    Window hwnd_;  // after the icons of its class, so that it goes first
     Form* mainForm_ = nullptr;
     void (*destroyMain_)(Form*) = nullptr;
     std::wstring hint_;
