@@ -235,6 +235,103 @@ TEST(WindowStart, ControlSettings) {
         EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
 }
 
+// An image of one list item: what the window draws for a WM_DRAWITEM, or a reference drawing.
+struct ItemImage {
+    static constexpr int kWidth = 120;
+    static constexpr int kHeight = 16;
+    std::vector<COLORREF> pixels;
+    COLORREF textColourAfter;
+    int bkModeAfter;
+    HGDIOBJ fontAfter;
+};
+
+template <class Draw>
+ItemImage Paint(Draw draw) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, ItemImage::kWidth, ItemImage::kHeight);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    // What the list's DC holds before: the window must hand it back so.
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkMode(dc, OPAQUE);
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    draw(dc, RECT{0, 0, ItemImage::kWidth, ItemImage::kHeight});
+    ItemImage image{{}, GetTextColor(dc), GetBkMode(dc), GetCurrentObject(dc, OBJ_FONT)};
+    EXPECT_EQ(image.fontAfter, font);
+    for (int y = 0; y < ItemImage::kHeight; ++y)
+        for (int x = 0; x < ItemImage::kWidth; ++x) image.pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+}
+
+// The list's default item drawing: filled, the text in the list's font 2 pixels right of the left
+// edge on the top edge, highlighted when selected, the focus rectangle on the focused item.
+TEST(WindowList, ItemDrawing) {
+    struct Row {
+        const char* note;
+        int index;
+        UINT state;
+        int fill;
+        int text;
+        bool focusRect;
+    };
+    const Row rows[] = {
+        {"item", 0, 0, COLOR_WINDOW, COLOR_WINDOWTEXT, false},
+        {"selected item", 1, ODS_SELECTED, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, false},
+        {"selected item with the focus", 2, ODS_SELECTED | ODS_FOCUS, COLOR_HIGHLIGHT,
+         COLOR_HIGHLIGHTTEXT, true},
+        {"focus without keyboard cues", 3, ODS_SELECTED | ODS_FOCUS | ODS_NOFOCUSRECT,
+         COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, false},
+        {"selection field with no item: only filled", -1,
+         ODS_SELECTED | ODS_FOCUS | ODS_COMBOBOXEDIT, COLOR_HIGHLIGHT, -1, false},
+    };
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(Form1->cb1, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    // The reference: the item's text at `left`, `top` of its rectangle.
+    const auto reference = [font](const Row& row, int left, int top) {
+        return Paint([&](HDC dc, RECT rect) {
+            FillRect(dc, &rect, GetSysColorBrush(row.fill));
+            if (row.text >= 0) {
+                const std::wstring text =
+                    platform::ToUtf16(core::DataTypeText(static_cast<core::TDataType>(row.index)));
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, GetSysColor(row.text));
+                HGDIOBJ old = SelectObject(dc, font);
+                TextOutW(dc, rect.left + left, rect.top + top, text.c_str(),
+                         static_cast<int>(text.size()));
+                SelectObject(dc, old);
+            }
+            if (row.focusRect)
+                DrawFocusRect(dc, &rect);
+        });
+    };
+    for (const Row& row : rows) {
+        const ItemImage drawn = Paint([&row](HDC dc, RECT rect) {
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_COMBOBOX;
+            item.CtlID = static_cast<UINT>(GetDlgCtrlID(Form1->cb1));
+            item.itemID = static_cast<UINT>(row.index);
+            item.itemAction = ODA_DRAWENTIRE;
+            item.itemState = row.state;
+            item.hwndItem = Form1->cb1;
+            item.hDC = dc;
+            item.rcItem = rect;
+            SendMessageW(Form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        });
+        EXPECT_TRUE(drawn.pixels == reference(row, 2, 0).pixels) << row.note;
+        if (row.text >= 0) {
+            // The comparison sees a pixel's shift either way.
+            EXPECT_FALSE(drawn.pixels == reference(row, 3, 0).pixels) << row.note;
+            EXPECT_FALSE(drawn.pixels == reference(row, 2, 1).pixels) << row.note;
+        }
+        EXPECT_EQ(drawn.textColourAfter, RGB(1, 2, 3)) << row.note;
+        EXPECT_EQ(drawn.bkModeAfter, OPAQUE) << row.note;
+    }
+}
+
 TEST_F(WindowTest, Combine) {
     struct Row {
         const char* note;
