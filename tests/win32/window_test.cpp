@@ -225,7 +225,8 @@ TEST(WindowStart, ControlSettings) {
         EXPECT_NE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0);
     }
     const auto comboStyle = GetWindowLongPtrW(Form1->cb1, GWL_STYLE);
-    EXPECT_EQ(comboStyle & 0x3, CBS_DROPDOWNLIST);
+    constexpr LONG_PTR kComboKind = CBS_SIMPLE | CBS_DROPDOWN | CBS_DROPDOWNLIST;
+    EXPECT_EQ(comboStyle & kComboKind, CBS_DROPDOWNLIST);
     EXPECT_NE(comboStyle & CBS_OWNERDRAWFIXED, 0);
     // The selection field's height shows in the closed height (Geometry); what CB_GETITEMHEIGHT
     // gives for it differs between Windows and Wine.

@@ -18,6 +18,9 @@ const wchar_t kFormClass[] = L"zrvForm";
 ATOM formClass = 0;
 constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
 constexpr std::size_t kFirstChildId = 100;
+constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT's closed field
+constexpr UINT kNoItem = static_cast<UINT>(-1);              // DRAWITEMSTRUCT::itemID of no item
+constexpr int kDropDownFrame = 8;  // the opened list's frame and gap, at 96 dpi
 
 }  // namespace
 
@@ -110,13 +113,16 @@ HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style
     // Each child has an identifier of its own, which WM_MEASUREITEM names it by; above IDOK and
     // IDCANCEL, which IsDialogMessage sends for Enter and Esc.
     const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
+    // In the list before it exists: a combo box asks for its item height while being created.
+    children_.push_back(child);
     HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
                                 WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
                                 reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (hwnd == nullptr)
+    if (hwnd == nullptr) {
+        children_.pop_back();
         throw std::runtime_error("CreateWindowExW failed");
-    child.hwnd = hwnd;
-    children_.push_back(child);
+    }
+    children_.back().hwnd = hwnd;
     layout();
     return hwnd;
 }
@@ -195,7 +201,7 @@ void Form::layout() {
         int width = Scale(child.rect96.right - child.rect96.left);
         int height = Scale(child.rect96.bottom - child.rect96.top);
         if (child.autoSize) {
-            const std::wstring text = ToUtf16(GetText(child.hwnd));
+            const std::wstring text = WindowText(child.hwnd);
             WindowDC dc(child.hwnd);
             Selected font(dc.get(), fonts_->window.get());
             SIZE extent{};
@@ -204,11 +210,12 @@ void Form::layout() {
             height = extent.cy;
         } else if (child.itemHeight > 0) {
             const int itemHeight = Scale(child.itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
+            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
             SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
             // The height of a drop-down list is that of the field and its opened list.
             const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) + Scale(8);
+            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
+                     Scale(kDropDownFrame);
         }
         SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -283,7 +290,7 @@ void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
         return;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (item.itemID == static_cast<UINT>(-1))
+    if (item.itemID == kNoItem)
         return;  // a selection field with no item is only filled
     const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
     if (length > 0) {
@@ -306,14 +313,9 @@ void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
 void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
     if (item.CtlType != ODT_COMBOBOX)
         return;
-    for (const Child& child : children_) {
-        if (child.itemHeight > 0 && GetDlgCtrlID(child.hwnd) == static_cast<int>(item.CtlID)) {
-            item.itemHeight = static_cast<UINT>(Scale(child.itemHeight));
-            return;
-        }
-    }
-    // Asked while the combo box is being created, before it is in children_.
-    item.itemHeight = static_cast<UINT>(Scale(16));
+    const std::size_t index = item.CtlID - kFirstChildId;
+    if (item.CtlID >= kFirstChildId && index < children_.size() && children_[index].itemHeight > 0)
+        item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
 }
 
 void Form::onDpiChanged(UINT dpi, const RECT& suggested) {

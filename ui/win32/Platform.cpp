@@ -93,11 +93,15 @@ std::wstring UserDecimalPoint() {
     return length > 0 ? std::wstring(point, static_cast<std::size_t>(length - 1)) : std::wstring();
 }
 
-std::string GetText(HWND control) {
+std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return ToUtf8(text);
+    return text;
+}
+
+std::string GetText(HWND control) {
+    return ToUtf8(WindowText(control));
 }
 
 void SetText(HWND control, std::string_view text) {
@@ -164,9 +168,13 @@ void SetTabOrder(HWND first, HWND second) {
 }
 
 void SetPanelText(HWND statusBar, int index, std::string_view text) {
-    const std::wstring wide = ToUtf16(text);
+    SetPanelText(statusBar, index, std::wstring_view(ToUtf16(text)));
+}
+
+void SetPanelText(HWND statusBar, int index, std::wstring_view text) {
+    const std::wstring terminated(text);
     SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(wide.c_str()));
+                 reinterpret_cast<LPARAM>(terminated.c_str()));
 }
 
 std::string PanelText(HWND statusBar, int index) {

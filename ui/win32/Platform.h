@@ -43,6 +43,8 @@ std::wstring UserDecimalPoint();
 // character. GetText(edtByte0) == "00" at start.
 std::string GetText(HWND control);
 void SetText(HWND control, std::string_view text);
+// The window's text as Windows holds it, for code that hands it on to Windows unconverted.
+std::wstring WindowText(HWND control);
 
 // Shows or hides a control; a hidden control takes no input and never counts as under the pointer.
 void SetVisible(HWND control, bool visible);
@@ -62,8 +64,9 @@ void SetShowHint(HWND control, bool show);
 // as Qt's QWidget::setTabOrder does.
 void SetTabOrder(HWND first, HWND second);
 
-// Text of a status bar panel.
+// Text of a status bar panel; the UTF-16 form takes a text from Windows, such as CurrentHint().
 void SetPanelText(HWND statusBar, int index, std::string_view text);
+void SetPanelText(HWND statusBar, int index, std::wstring_view text);
 std::string PanelText(HWND statusBar, int index);
 
 // What the error report does: shows `text` under `caption`. Replaceable for tests.
