@@ -238,6 +238,7 @@ Application::~Application() {
     if (mainForm_ != nullptr)
         destroyMain_(mainForm_);
     mainForm_ = nullptr;
+    toolTips_.clear();  // owned windows, destroyed before their owner
     hwnd_.reset();
     theApplication = nullptr;
 }
@@ -374,18 +375,18 @@ void Application::Idle() {
 }
 
 HWND Application::ToolTips(Form& form) {
-    HWND& tips = toolTips_[form.Handle()];
-    if (tips == nullptr) {
+    Window& tips = toolTips_[form.Handle()];
+    if (!tips) {
         // No TTS_ALWAYSTIP: tooltips show only while the program is active. Owned by the
         // application window like every window of ours; a tooltip owned by the form would make
         // Wine place the form after it and so keep it out of the topmost band.
-        tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(),
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
-        SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
+        tips.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
     }
-    return tips;
+    return tips.get();
 }
 
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -456,7 +457,7 @@ bool Application::onClose() {
 }
 
 void Application::popToolTips() {
-    for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
+    for (const auto& [form, tips] : toolTips_) SendMessageW(tips.get(), TTM_POP, 0, 0);
 }
 
 void Application::readDecimalSeparator() {

@@ -158,7 +158,7 @@ private:
     void (*destroyMain_)(Form*) = nullptr;
     std::wstring hint_;
     std::function<void()> onHint_;
-    std::map<HWND, HWND> toolTips_;  // form -> its tooltip control
+    std::map<HWND, Window> toolTips_;  // form -> its tooltip control
     std::map<HWND, std::wstring> hints_;
     Reporter reporter_;
 };
