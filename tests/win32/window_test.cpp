@@ -587,6 +587,48 @@ TEST_F(WindowTest, TabOrder) {
     }
 }
 
+// Activated again, the window gives the focus back to the control that had it, as the keyboard
+// would: an edit field has its whole text selected, ready to be typed over.
+TEST_F(WindowTest, FocusComesBackOnActivation) {
+    SetForegroundWindow(Form1->Handle());
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle(); });
+    ASSERT_EQ(GetForegroundWindow(), Form1->Handle()) << "needs a display with a window manager";
+    struct Row {
+        const char* note;
+        HWND control;
+        DWORD selectionEnd;  // of the text "123"
+    };
+    const Row rows[] = {
+        {"edit field: whole text selected", Form1->edtResult, 3},
+        {"another edit field", Form1->edtByte0, 3},
+        {"button", Form1->btnSplit, 0},
+    };
+    HWND other = CreateWindowExW(0, WC_STATICW, L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const Row& row : rows) {
+        platform::SetText(Form1->edtResult, "123");
+        platform::SetText(Form1->edtByte0, "123");
+        SetActiveWindow(Form1->Handle());
+        SetFocus(row.control);
+        SendMessageW(row.control, EM_SETSEL, 3, 3);  // the caret at the end, nothing selected
+        SetActiveWindow(other);
+        PumpUntil([other] { return GetActiveWindow() == other; });
+        SetActiveWindow(Form1->Handle());
+        PumpUntil([&row] { return GetFocus() == row.control; });
+        EXPECT_EQ(GetFocus(), row.control) << row.note;
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageW(row.control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        if (row.selectionEnd > 0) {
+            EXPECT_EQ(start, 0u) << row.note;
+            EXPECT_EQ(end, row.selectionEnd) << row.note;
+        }
+    }
+    DestroyWindow(other);
+}
+
 TEST_F(WindowTest, HintFollowsThePointer) {
     int changes = 0;
     platform::App()->SetOnHint([&changes] {

@@ -22,6 +22,14 @@ constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT
 constexpr UINT kNoItem = static_cast<UINT>(-1);              // DRAWITEMSTRUCT::itemID of no item
 constexpr int kDropDownFrame = 8;  // the opened list's frame and gap, at 96 dpi
 
+// Gives `control` the focus as Tab does: an edit field has its whole text selected. A click that
+// comes with the focus places the caret afterwards.
+void FocusAsByKeyboard(HWND control) {
+    SetFocus(control);
+    if ((SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
 }  // namespace
 
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -282,7 +290,7 @@ void Form::onActivate(WORD state) {
     if (focus_ == nullptr || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_))
         focus_ = GetNextDlgTabItem(Handle(), nullptr, FALSE);
     if (focus_ != nullptr)
-        SetFocus(focus_);
+        FocusAsByKeyboard(focus_);
 }
 
 void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
@@ -331,7 +339,7 @@ void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
 void Form::onSetFocus() {
     // The focus goes on to the control that had it last.
     if (focus_ != nullptr && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
-        SetFocus(focus_);
+        FocusAsByKeyboard(focus_);
 }
 
 bool Form::onSysCommand(WPARAM command) {
