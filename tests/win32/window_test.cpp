@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cfenv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,8 @@ TEST(WindowStart, ControlSettings) {
         EXPECT_NE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0);
     }
     const auto comboStyle = GetWindowLongPtrW(Form1->cb1, GWL_STYLE);
-    EXPECT_EQ(comboStyle & 0x3, CBS_DROPDOWNLIST);
+    constexpr LONG_PTR kComboKind = CBS_SIMPLE | CBS_DROPDOWN | CBS_DROPDOWNLIST;
+    EXPECT_EQ(comboStyle & kComboKind, CBS_DROPDOWNLIST);
     EXPECT_NE(comboStyle & CBS_OWNERDRAWFIXED, 0);
     // The selection field's height shows in the closed height (Geometry); what CB_GETITEMHEIGHT
     // gives for it differs between Windows and Wine.
@@ -232,6 +234,103 @@ TEST(WindowStart, ControlSettings) {
     // Neither button is a default button.
     for (HWND button : {Form1->btnCombine, Form1->btnSplit})
         EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+}
+
+// An image of one list item: what the window draws for a WM_DRAWITEM, or a reference drawing.
+struct ItemImage {
+    static constexpr int kWidth = 120;
+    static constexpr int kHeight = 16;
+    std::vector<COLORREF> pixels;
+    COLORREF textColourAfter;
+    int bkModeAfter;
+    HGDIOBJ fontAfter;
+};
+
+template <class Draw>
+ItemImage Paint(Draw draw) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, ItemImage::kWidth, ItemImage::kHeight);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    // What the list's DC holds before: the window must hand it back so.
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkMode(dc, OPAQUE);
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    draw(dc, RECT{0, 0, ItemImage::kWidth, ItemImage::kHeight});
+    ItemImage image{{}, GetTextColor(dc), GetBkMode(dc), GetCurrentObject(dc, OBJ_FONT)};
+    EXPECT_EQ(image.fontAfter, font);
+    for (int y = 0; y < ItemImage::kHeight; ++y)
+        for (int x = 0; x < ItemImage::kWidth; ++x) image.pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+}
+
+// The list's default item drawing: filled, the text in the list's font 2 pixels right of the left
+// edge on the top edge, highlighted when selected, the focus rectangle on the focused item.
+TEST(WindowList, ItemDrawing) {
+    struct Row {
+        const char* note;
+        int index;
+        UINT state;
+        int fill;
+        int text;
+        bool focusRect;
+    };
+    const Row rows[] = {
+        {"item", 0, 0, COLOR_WINDOW, COLOR_WINDOWTEXT, false},
+        {"selected item", 1, ODS_SELECTED, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, false},
+        {"selected item with the focus", 2, ODS_SELECTED | ODS_FOCUS, COLOR_HIGHLIGHT,
+         COLOR_HIGHLIGHTTEXT, true},
+        {"focus without keyboard cues", 3, ODS_SELECTED | ODS_FOCUS | ODS_NOFOCUSRECT,
+         COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, false},
+        {"selection field with no item: only filled", -1,
+         ODS_SELECTED | ODS_FOCUS | ODS_COMBOBOXEDIT, COLOR_HIGHLIGHT, -1, false},
+    };
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(Form1->cb1, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    // The reference: the item's text at `left`, `top` of its rectangle.
+    const auto reference = [font](const Row& row, int left, int top) {
+        return Paint([&](HDC dc, RECT rect) {
+            FillRect(dc, &rect, GetSysColorBrush(row.fill));
+            if (row.text >= 0) {
+                const std::wstring text =
+                    platform::ToUtf16(core::DataTypeText(static_cast<core::TDataType>(row.index)));
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, GetSysColor(row.text));
+                HGDIOBJ old = SelectObject(dc, font);
+                TextOutW(dc, rect.left + left, rect.top + top, text.c_str(),
+                         static_cast<int>(text.size()));
+                SelectObject(dc, old);
+            }
+            if (row.focusRect)
+                DrawFocusRect(dc, &rect);
+        });
+    };
+    for (const Row& row : rows) {
+        const ItemImage drawn = Paint([&row](HDC dc, RECT rect) {
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_COMBOBOX;
+            item.CtlID = static_cast<UINT>(GetDlgCtrlID(Form1->cb1));
+            item.itemID = static_cast<UINT>(row.index);
+            item.itemAction = ODA_DRAWENTIRE;
+            item.itemState = row.state;
+            item.hwndItem = Form1->cb1;
+            item.hDC = dc;
+            item.rcItem = rect;
+            SendMessageW(Form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        });
+        EXPECT_TRUE(drawn.pixels == reference(row, 2, 0).pixels) << row.note;
+        if (row.text >= 0) {
+            // The comparison sees a pixel's shift either way.
+            EXPECT_FALSE(drawn.pixels == reference(row, 3, 0).pixels) << row.note;
+            EXPECT_FALSE(drawn.pixels == reference(row, 2, 1).pixels) << row.note;
+        }
+        EXPECT_EQ(drawn.textColourAfter, RGB(1, 2, 3)) << row.note;
+        EXPECT_EQ(drawn.bkModeAfter, OPAQUE) << row.note;
+    }
 }
 
 TEST_F(WindowTest, Combine) {
@@ -378,6 +477,27 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
     EXPECT_EQ(platform::GetText(Form1->edtResult), "1");
 }
 
+// A report that itself fails (no memory for it, say) ends in the application layer: the click
+// returns to the window procedure, and the window is enabled and topmost again.
+TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
+    int calls = 0;
+    const platform::Reporter previous =
+        platform::App()->SetReporter([&calls](const std::wstring&, const std::wstring&) {
+            ++calls;
+            throw std::bad_alloc();
+        });
+    UserSelects(core::dtSingle);
+    platform::SetText(Form1->edtResult, "1e39");
+    Click(Form1->btnSplit);
+    platform::App()->SetReporter(previous);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+    platform::SetText(Form1->edtResult, "1");
+    Click(Form1->btnSplit);
+    EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"3F", "80", "00", "00"}));
+}
+
 TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     wchar_t saved[8] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8);
@@ -465,6 +585,48 @@ TEST_F(WindowTest, TabOrder) {
         PumpUntil([expected] { return GetFocus() == expected; });
         EXPECT_EQ(GetFocus(), expected) << "four-byte layout";
     }
+}
+
+// Activated again, the window gives the focus back to the control that had it, as the keyboard
+// would: an edit field has its whole text selected, ready to be typed over.
+TEST_F(WindowTest, FocusComesBackOnActivation) {
+    SetForegroundWindow(Form1->Handle());
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle(); });
+    ASSERT_EQ(GetForegroundWindow(), Form1->Handle()) << "needs a display with a window manager";
+    struct Row {
+        const char* note;
+        HWND control;
+        DWORD selectionEnd;  // of the text "123"
+    };
+    const Row rows[] = {
+        {"edit field: whole text selected", Form1->edtResult, 3},
+        {"another edit field", Form1->edtByte0, 3},
+        {"button", Form1->btnSplit, 0},
+    };
+    HWND other = CreateWindowExW(0, WC_STATICW, L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const Row& row : rows) {
+        platform::SetText(Form1->edtResult, "123");
+        platform::SetText(Form1->edtByte0, "123");
+        SetActiveWindow(Form1->Handle());
+        SetFocus(row.control);
+        SendMessageW(row.control, EM_SETSEL, 3, 3);  // the caret at the end, nothing selected
+        SetActiveWindow(other);
+        PumpUntil([other] { return GetActiveWindow() == other; });
+        SetActiveWindow(Form1->Handle());
+        PumpUntil([&row] { return GetFocus() == row.control; });
+        EXPECT_EQ(GetFocus(), row.control) << row.note;
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageW(row.control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        if (row.selectionEnd > 0) {
+            EXPECT_EQ(start, 0u) << row.note;
+            EXPECT_EQ(end, row.selectionEnd) << row.note;
+        }
+    }
+    DestroyWindow(other);
 }
 
 TEST_F(WindowTest, HintFollowsThePointer) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "Handles.h"
 #include "Platform.h"
 
 namespace platform {
@@ -17,52 +18,35 @@ const wchar_t kFormClass[] = L"zrvForm";
 ATOM formClass = 0;
 constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
 constexpr std::size_t kFirstChildId = 100;
+constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT's closed field
+constexpr UINT kNoItem = static_cast<UINT>(-1);              // DRAWITEMSTRUCT::itemID of no item
+constexpr int kDropDownFrame = 8;  // the opened list's frame and gap, at 96 dpi
 
-// Owns a GDI font.
-struct FontDeleter {
-    void operator()(HFONT font) const { DeleteObject(font); }
-};
-using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-// Selects a GDI object into a device context for one scope.
-class Selected {
-public:
-    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~Selected() { SelectObject(dc_, old_); }
-    Selected(const Selected&) = delete;
-    Selected& operator=(const Selected&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-// A window's device context for one scope.
-class WindowDC {
-public:
-    explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
-    ~WindowDC() { ReleaseDC(hwnd_, dc_); }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND hwnd_;
-    HDC dc_;
-};
-
-LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    Form* form = Form::FromHandle(hwnd);
-    if (form == nullptr || form->Handle() == nullptr)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+// Gives `control` the focus as Tab does: an edit field has its whole text selected. A click that
+// comes with the focus places the caret afterwards.
+void FocusAsByKeyboard(HWND control) {
+    SetFocus(control);
+    if ((SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
 }  // namespace
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        // The object comes with the creation; from here on its messages reach it.
+        auto* form =
+            static_cast<Form*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->hwnd_.reset(hwnd);
+    }
+    Form* form = FromHandle(hwnd);
+    if (form == nullptr || App() == nullptr)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    App()->Invoke([&] { result = form->HandleMessage(message, wParam, lParam); });
+    return result;
+}
 
 Form* Form::FromHandle(HWND hwnd) {
     // Only a window of this class holds a Form in its user data.
@@ -75,7 +59,7 @@ void Form::RegisterWindowClass(HICON icon, HICON smallIcon) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW form{};
     form.cbSize = sizeof(form);
-    form.lpfnWndProc = FormProc;
+    form.lpfnWndProc = WindowProc;
     form.hInstance = instance;
     form.hIcon = icon;
     form.hIconSm = smallIcon;
@@ -97,22 +81,18 @@ Form::Form(std::string_view caption, int left, int top, int clientWidth, int cli
       fonts_(std::make_unique<Fonts>()) {
     constexpr DWORD style =
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    // Owned by the application window, which carries the taskbar button.
-    HWND hwnd = CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top, 0,
-                                0, App()->Handle(), nullptr, GetModuleHandleW(nullptr), this);
-    if (hwnd == nullptr)
+    // Owned by the application window, which carries the taskbar button. WM_NCCREATE stores the
+    // handle in hwnd_, which destroys the window should the rest of the construction fail.
+    if (CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top, 0, 0,
+                        App()->Handle(), nullptr, GetModuleHandleW(nullptr), this) == nullptr)
         throw std::runtime_error("CreateWindowExW failed");
-    hwnd_ = hwnd;
-    dpi_ = GetDpiForWindow(hwnd_);
+    dpi_ = GetDpiForWindow(Handle());
     createFonts();
     layout();
 }
 
 Form::~Form() {
-    if (hwnd_ != nullptr) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd_);
-    }
+    hwnd_.reset();  // before the fonts that its controls use
 }
 
 int Form::Scale(int pixels96) const {
@@ -141,13 +121,16 @@ HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style
     // Each child has an identifier of its own, which WM_MEASUREITEM names it by; above IDOK and
     // IDCANCEL, which IsDialogMessage sends for Enter and Esc.
     const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
-    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
-                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
-                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (hwnd == nullptr)
-        throw std::runtime_error("CreateWindowExW failed");
-    child.hwnd = hwnd;
+    // In the list before it exists: a combo box asks for its item height while being created.
     children_.push_back(child);
+    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
+                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) {
+        children_.pop_back();
+        throw std::runtime_error("CreateWindowExW failed");
+    }
+    children_.back().hwnd = hwnd;
     layout();
     return hwnd;
 }
@@ -195,20 +178,20 @@ void Form::OnCommand(HWND control, WORD code, std::function<void()> handler) {
 
 void Form::layout() {
     RECT frame{0, 0, Scale(clientWidth96_), Scale(clientHeight96_)};
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
     AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
     constexpr UINT sizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  sizeOnly);
     // Where the frame drawn differs from the one computed for this DPI (a system that scales
     // no non-client area), the client area still gets its size.
     RECT client{};
-    GetClientRect(hwnd_, &client);
+    GetClientRect(Handle(), &client);
     const int wrongWidth = Scale(clientWidth96_) - client.right;
     const int wrongHeight = Scale(clientHeight96_) - client.bottom;
     if (wrongWidth != 0 || wrongHeight != 0) {
-        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + wrongWidth,
+        SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left + wrongWidth,
                      frame.bottom - frame.top + wrongHeight, sizeOnly);
     }
 
@@ -226,7 +209,7 @@ void Form::layout() {
         int width = Scale(child.rect96.right - child.rect96.left);
         int height = Scale(child.rect96.bottom - child.rect96.top);
         if (child.autoSize) {
-            const std::wstring text = ToUtf16(GetText(child.hwnd));
+            const std::wstring text = WindowText(child.hwnd);
             WindowDC dc(child.hwnd);
             Selected font(dc.get(), fonts_->window.get());
             SIZE extent{};
@@ -235,15 +218,16 @@ void Form::layout() {
             height = extent.cy;
         } else if (child.itemHeight > 0) {
             const int itemHeight = Scale(child.itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
+            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
             SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
             // The height of a drop-down list is that of the field and its opened list.
             const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) + Scale(8);
+            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
+                     Scale(kDropDownFrame);
         }
         SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,8 +240,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             onActivate(LOWORD(wParam));
             return 0;
         case WM_SETFOCUS:
-            if (focus_ != nullptr && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
-                SetFocus(focus_);
+            onSetFocus();
             return 0;
         case WM_DRAWITEM:
             onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -269,10 +252,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_MINIMIZE && App()->MainForm() == this) {
-                onMinimize();
+            if (onSysCommand(wParam))
                 return 0;
-            }
             break;
         case WM_CLOSE:
             onClose();
@@ -281,13 +262,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             onDestroy();
             return 0;
         case WM_NCDESTROY: {
-            HWND hwnd = std::exchange(hwnd_, nullptr);  // nothing left for the destructor
+            HWND hwnd = hwnd_.release();  // destroyed: nothing left for the destructor
             return DefWindowProcW(hwnd, message, wParam, lParam);
         }
         default:
             break;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
+    return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
 BOOL Form::onCommand(HWND control, WORD code) {
@@ -301,15 +282,15 @@ BOOL Form::onCommand(HWND control, WORD code) {
 void Form::onActivate(WORD state) {
     if (state == WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd_, focus))
+        if (focus != nullptr && IsChild(Handle(), focus))
             focus_ = focus;
         return;
     }
     // The first activation focuses the first control in tab order; later ones restore the focus.
     if (focus_ == nullptr || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_))
-        focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+        focus_ = GetNextDlgTabItem(Handle(), nullptr, FALSE);
     if (focus_ != nullptr)
-        SetFocus(focus_);
+        FocusAsByKeyboard(focus_);
 }
 
 void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
@@ -317,7 +298,7 @@ void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
         return;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (item.itemID == static_cast<UINT>(-1))
+    if (item.itemID == kNoItem)
         return;  // a selection field with no item is only filled
     const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
     if (length > 0) {
@@ -325,9 +306,10 @@ void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
         SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID,
                      reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<std::size_t>(length));
+        const SavedDC saved(item.hDC);  // the list's DC goes back as it came
         SetBkMode(item.hDC, TRANSPARENT);
         SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        Selected font(item.hDC, fonts_->window.get());
+        SelectObject(item.hDC, fonts_->window.get());
         ExtTextOutW(item.hDC, item.rcItem.left + Scale(kItemTextIndent), item.rcItem.top,
                     ETO_CLIPPED, &item.rcItem, text.c_str(), static_cast<UINT>(text.size()),
                     nullptr);
@@ -339,14 +321,9 @@ void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
 void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
     if (item.CtlType != ODT_COMBOBOX)
         return;
-    for (const Child& child : children_) {
-        if (child.itemHeight > 0 && GetDlgCtrlID(child.hwnd) == static_cast<int>(item.CtlID)) {
-            item.itemHeight = static_cast<UINT>(Scale(child.itemHeight));
-            return;
-        }
-    }
-    // Asked while the combo box is being created, before it is in children_.
-    item.itemHeight = static_cast<UINT>(Scale(16));
+    const std::size_t index = item.CtlID - kFirstChildId;
+    if (item.CtlID >= kFirstChildId && index < children_.size() && children_[index].itemHeight > 0)
+        item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
 }
 
 void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
@@ -354,19 +331,28 @@ void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
     // The controls hold the old fonts until layout() hands them the new ones.
     const std::unique_ptr<Fonts> old = std::exchange(fonts_, std::make_unique<Fonts>());
     createFonts();
-    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
 }
 
-void Form::onMinimize() {
+void Form::onSetFocus() {
+    // The focus goes on to the control that had it last.
+    if (focus_ != nullptr && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
+        FocusAsByKeyboard(focus_);
+}
+
+bool Form::onSysCommand(WPARAM command) {
+    if ((command & kSysCommandMask) != SC_MINIMIZE || App()->MainForm() != this)
+        return false;
     // The application window carries the taskbar button: minimising it hides the windows it
     // owns, this one among them, and the button restores them.
     ShowWindow(App()->Handle(), SW_MINIMIZE);
+    return true;
 }
 
 void Form::onClose() {
-    DestroyWindow(hwnd_);
+    DestroyWindow(Handle());
 }
 
 void Form::onDestroy() {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Handles.h"
+
 namespace platform {
 
 // A top-level window of ours: created at construction (invisible), laid out at 96 dpi and scaled
@@ -33,7 +35,7 @@ public:
     // Registers the window class of every form, with the program's icons. Called once, first.
     static void RegisterWindowClass(HICON icon, HICON smallIcon);
 
-    HWND Handle() const { return hwnd_; }
+    HWND Handle() const { return hwnd_.get(); }
     UINT Dpi() const { return dpi_; }
     int Scale(int pixels96) const;
 
@@ -74,11 +76,14 @@ private:
     void onDrawItem(const DRAWITEMSTRUCT& item);
     void onMeasureItem(MEASUREITEMSTRUCT& item);
     void onDpiChanged(UINT dpi, const RECT& suggested);
-    void onMinimize();
+    void onSetFocus();
+    bool onSysCommand(WPARAM command);
     void onClose();
     void onDestroy();
 
-    HWND hwnd_ = nullptr;
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    Window hwnd_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int clientWidth96_;
     int clientHeight96_;

@@ -97,5 +97,5 @@ void TForm1::btnSplitClick(HWND) {
 }
 
 void TForm1::DisplayHint(HWND) {
-    platform::SetPanelText(sbInfo, 0, platform::ToUtf8(platform::App()->CurrentHint()));
+    platform::SetPanelText(sbInfo, 0, platform::App()->CurrentHint());
 }

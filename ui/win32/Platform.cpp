@@ -25,16 +25,9 @@ const wchar_t kApplicationClass[] = L"zrvApplication";
 constexpr UINT kToolTipDelayMs = 500;
 constexpr UINT kToolTipShowMs = 2500;
 
-LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Application* app = App();
-    if (app == nullptr || app->Handle() != hwnd)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return app->HandleMessage(message, wParam, lParam);
-}
-
-HICON LoadAppIcon(int width, int height) {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ZRV),
-                                         IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+Icon LoadAppIcon(int width, int height) {
+    return Icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ZRV),
+                                              IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
 }
 
 std::wstring ModuleFileName() {
@@ -100,11 +93,15 @@ std::wstring UserDecimalPoint() {
     return length > 0 ? std::wstring(point, static_cast<std::size_t>(length - 1)) : std::wstring();
 }
 
-std::string GetText(HWND control) {
+std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return ToUtf8(text);
+    return text;
+}
+
+std::string GetText(HWND control) {
+    return ToUtf8(WindowText(control));
 }
 
 void SetText(HWND control, std::string_view text) {
@@ -171,9 +168,13 @@ void SetTabOrder(HWND first, HWND second) {
 }
 
 void SetPanelText(HWND statusBar, int index, std::string_view text) {
-    const std::wstring wide = ToUtf16(text);
+    SetPanelText(statusBar, index, std::wstring_view(ToUtf16(text)));
+}
+
+void SetPanelText(HWND statusBar, int index, std::wstring_view text) {
+    const std::wstring terminated(text);
     SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(wide.c_str()));
+                 reinterpret_cast<LPARAM>(terminated.c_str()));
 }
 
 std::string PanelText(HWND statusBar, int index) {
@@ -190,8 +191,22 @@ Application* App() {
     return theApplication;
 }
 
+LRESULT CALLBACK Application::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* app = static_cast<Application*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
+        app->hwnd_.reset(hwnd);
+    }
+    auto* app = reinterpret_cast<Application*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (app == nullptr)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    app->Invoke([&] { result = app->HandleMessage(message, wParam, lParam); });
+    return result;
+}
+
 Application::Application() {
-    theApplication = this;
     title_ = TitleFromExecutable(ModuleFileName());
     icon_ = LoadAppIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     iconSmall_ = LoadAppIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
@@ -199,35 +214,32 @@ Application::Application() {
 
     WNDCLASSEXW application{};
     application.cbSize = sizeof(application);
-    application.lpfnWndProc = ApplicationProc;
+    application.lpfnWndProc = WindowProc;
     application.hInstance = instance;
-    application.hIcon = icon_;
-    application.hIconSm = iconSmall_;
+    application.hIcon = icon_.get();
+    application.hIconSm = iconSmall_.get();
     application.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     application.lpszClassName = kApplicationClass;
     RegisterClassExW(&application);
 
-    Form::RegisterWindowClass(icon_, iconSmall_);
+    Form::RegisterWindowClass(icon_.get(), iconSmall_.get());
 
     // The hidden application window: it owns every window of the program and carries the
-    // taskbar button with the title.
-    hwnd_ = CreateWindowExW(0, kApplicationClass, title_.c_str(),
-                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                            nullptr, nullptr, instance, nullptr);
-    if (hwnd_ == nullptr)
+    // taskbar button with the title. WM_NCCREATE stores it in hwnd_.
+    if (CreateWindowExW(0, kApplicationClass, title_.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
+                        nullptr, instance, this) == nullptr)
         throw std::runtime_error("CreateWindowExW failed");
+    // Only a complete object is the application.
+    theApplication = this;
 }
 
 Application::~Application() {
     if (mainForm_ != nullptr)
         destroyMain_(mainForm_);
     mainForm_ = nullptr;
-    if (hwnd_ != nullptr)
-        DestroyWindow(hwnd_);
-    if (icon_ != nullptr)
-        DestroyIcon(icon_);
-    if (iconSmall_ != nullptr)
-        DestroyIcon(iconSmall_);
+    toolTips_.clear();  // owned windows, destroyed before their owner
+    hwnd_.reset();
     theApplication = nullptr;
 }
 
@@ -254,7 +266,7 @@ void Application::adopt(Form* form, void (*destroy)(Form*)) {
 void Application::ShowMainForm() {
     if (mainForm_ != nullptr) {
         // Zero-sized, the application window shows as a taskbar button only.
-        ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
         ShowWindow(mainForm_->Handle(), SW_SHOWNORMAL);
     }
 }
@@ -274,9 +286,8 @@ bool Application::ProcessMessages(int* exitCode) {
                 *exitCode = static_cast<int>(message.wParam);
             return false;
         }
-        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
-            for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
-        }
+        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+            popToolTips();
         HWND main = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
         // Tab and Shift+Tab move the focus in tab order; an edit entered so selects its text.
         if (main != nullptr && IsDialogMessageW(main, &message))
@@ -292,26 +303,22 @@ void Application::SetOnHint(std::function<void()> handler) {
     onHint_ = std::move(handler);
 }
 
-void Application::Invoke(const std::function<void()>& handler) {
+void Application::ShowException(const std::exception& error) noexcept {
+    std::wstring text;
     try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error(""));
+        text = ToUtf16(ui::ReportText(error.what()));
+    } catch (const std::exception&) {
+        text.clear();  // no memory for the message: the report still tells that something failed
     }
-}
-
-void Application::ShowException(const std::exception& error) {
-    showReport(ToUtf16(ui::ReportText(error.what())));
+    showReport(text);
 }
 
 Reporter Application::SetReporter(Reporter reporter) {
     return std::exchange(reporter_, std::move(reporter));
 }
 
-void Application::showReport(const std::wstring& text) {
-    for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
+void Application::showReport(const std::wstring& text) noexcept {
+    popToolTips();
     HWND main = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
     HWND active = GetActiveWindow();
     const bool topmost =
@@ -323,9 +330,13 @@ void Application::showReport(const std::wstring& text) {
     if (main != nullptr)
         EnableWindow(main, FALSE);
     if (reporter_) {
-        reporter_(title_, text);
+        try {
+            reporter_(title_, text);
+        } catch (...) {
+            // A test's reporter that fails has nothing to tell the window procedure.
+        }
     } else {
-        MessageBoxW(hwnd_, text.c_str(), title_.c_str(),
+        MessageBoxW(Handle(), text.c_str(), title_.c_str(),
                     MB_ICONERROR | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
     }
     if (main != nullptr)
@@ -364,56 +375,89 @@ void Application::Idle() {
 }
 
 HWND Application::ToolTips(Form& form) {
-    HWND& tips = toolTips_[form.Handle()];
-    if (tips == nullptr) {
+    Window& tips = toolTips_[form.Handle()];
+    if (!tips) {
         // No TTS_ALWAYSTIP: tooltips show only while the program is active. Owned by the
         // application window like every window of ours; a tooltip owned by the form would make
         // Wine place the form after it and so keep it out of the topmost band.
-        tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
-        SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
+        tips.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
     }
-    return tips;
+    return tips.get();
 }
 
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTINGCHANGE:
-            if (lParam != 0 && lstrcmpiW(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0)
-                Invoke([this] { readDecimalSeparator(); });
+            onSettingChange(reinterpret_cast<const wchar_t*>(lParam));
             break;
         case WM_ACTIVATEAPP:
-            for (const auto& [form, tips] : toolTips_) SendMessageW(tips, TTM_POP, 0, 0);
+            onActivateApp();
             break;
         case WM_SYSCOMMAND:
-            // Restored from the taskbar button: the owned windows show again, the main window
-            // takes the activation.
-            if ((wParam & 0xFFF0) == SC_RESTORE && mainForm_ != nullptr) {
-                DefWindowProcW(hwnd_, message, wParam, lParam);
-                SetActiveWindow(mainForm_->Handle());
+            if (onSysCommand(wParam, lParam))
                 return 0;
-            }
             break;
         case WM_ACTIVATE:
-            // Activation of the application window passes on to the main window.
-            if (LOWORD(wParam) != WA_INACTIVE && mainForm_ != nullptr &&
-                IsWindowEnabled(mainForm_->Handle()) && IsWindowVisible(mainForm_->Handle())) {
-                SetActiveWindow(mainForm_->Handle());
+            if (onActivate(LOWORD(wParam)))
                 return 0;
-            }
             break;
         case WM_CLOSE:
-            if (mainForm_ != nullptr) {
-                PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
+            if (onClose())
                 return 0;
-            }
             break;
+        case WM_NCDESTROY: {
+            HWND hwnd = hwnd_.release();  // destroyed: nothing left for the destructor
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
         default:
             break;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
+    return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+void Application::onSettingChange(const wchar_t* area) {
+    // Windows names the regional settings "intl".
+    if (area != nullptr && lstrcmpiW(area, L"intl") == 0)
+        readDecimalSeparator();
+}
+
+void Application::onActivateApp() {
+    popToolTips();
+}
+
+bool Application::onSysCommand(WPARAM command, LPARAM position) {
+    // Restored from the taskbar button: the owned windows show again, the main window takes the
+    // activation.
+    if ((command & kSysCommandMask) != SC_RESTORE || mainForm_ == nullptr)
+        return false;
+    DefWindowProcW(Handle(), WM_SYSCOMMAND, command, position);
+    SetActiveWindow(mainForm_->Handle());
+    return true;
+}
+
+bool Application::onActivate(WORD state) {
+    // Activation of the application window passes on to the main window.
+    if (state == WA_INACTIVE || mainForm_ == nullptr || !IsWindowEnabled(mainForm_->Handle()) ||
+        !IsWindowVisible(mainForm_->Handle()))
+        return false;
+    SetActiveWindow(mainForm_->Handle());
+    return true;
+}
+
+bool Application::onClose() {
+    // Closing the taskbar button closes the main window, which ends the program.
+    if (mainForm_ == nullptr)
+        return false;
+    PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
+    return true;
+}
+
+void Application::popToolTips() {
+    for (const auto& [form, tips] : toolTips_) SendMessageW(tips.get(), TTM_POP, 0, 0);
 }
 
 void Application::readDecimalSeparator() {

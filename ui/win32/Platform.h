@@ -15,9 +15,16 @@
 #include <string>
 #include <string_view>
 
+#include "Handles.h"
+#include "ui/common/AppRules.h"
+
 namespace platform {
 
 class Form;
+
+// The bits of a WM_SYSCOMMAND's wParam that name the command (SC_MINIMIZE, SC_RESTORE); the low
+// four are the system's own.
+inline constexpr WPARAM kSysCommandMask = 0xFFF0;
 
 // UTF-8 to UTF-16 and back with MultiByteToWideChar / WideCharToMultiByte. Invalid UTF-8 becomes
 // U+FFFD, an unpaired surrogate U+FFFD in UTF-8. ToUtf16("1,5") == L"1,5".
@@ -36,6 +43,8 @@ std::wstring UserDecimalPoint();
 // character. GetText(edtByte0) == "00" at start.
 std::string GetText(HWND control);
 void SetText(HWND control, std::string_view text);
+// The window's text as Windows holds it, for code that hands it on to Windows unconverted.
+std::wstring WindowText(HWND control);
 
 // Shows or hides a control; a hidden control takes no input and never counts as under the pointer.
 void SetVisible(HWND control, bool visible);
@@ -55,8 +64,9 @@ void SetShowHint(HWND control, bool show);
 // as Qt's QWidget::setTabOrder does.
 void SetTabOrder(HWND first, HWND second);
 
-// Text of a status bar panel.
+// Text of a status bar panel; the UTF-16 form takes a text from Windows, such as CurrentHint().
 void SetPanelText(HWND statusBar, int index, std::string_view text);
+void SetPanelText(HWND statusBar, int index, std::wstring_view text);
 std::string PanelText(HWND statusBar, int index);
 
 // What the error report does: shows `text` under `caption`. Replaceable for tests.
@@ -94,18 +104,22 @@ public:
     // arrived (its code in `exitCode`). What Run repeats; tests call it to let the window work.
     bool ProcessMessages(int* exitCode = nullptr);
 
-    HWND Handle() const { return hwnd_; }
+    HWND Handle() const { return hwnd_.get(); }
     Form* MainForm() const { return mainForm_; }
     const std::wstring& Title() const { return title_; }
-    HICON Icon(bool small) const { return small ? iconSmall_ : icon_; }
+    HICON Icon(bool small) const { return small ? iconSmall_.get() : icon_.get(); }
 
     // The current hint and the handler called each time it changes to another text.
     const std::wstring& CurrentHint() const { return hint_; }
     void SetOnHint(std::function<void()> handler);
 
-    // Runs an event handler; an exception that escapes it is shown as the error report.
-    void Invoke(const std::function<void()>& handler);
-    void ShowException(const std::exception& error);
+    // Runs an event handler (any callable); an exception that escapes it is shown as the error
+    // report, so that none unwinds through a window procedure or DispatchMessageW.
+    template <class Handler>
+    void Invoke(Handler&& handler) noexcept;
+    // Shows the error report for `error` (see Invoke); never throws: without memory for the
+    // text, the report shows none.
+    void ShowException(const std::exception& error) noexcept;
     // Replaces the message box of the error report, e.g. to record it in a test; returns the
     // previous reporter. An empty reporter restores the message box.
     Reporter SetReporter(Reporter reporter);
@@ -120,27 +134,39 @@ public:
     // Hints by control, see SetHint.
     std::map<HWND, std::wstring>& Hints() { return hints_; }
 
-    // Called by the window procedure of the application window.
+    // The application window's procedure's work: dispatches each message to its onXxx function.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     friend class Form;
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void onSettingChange(const wchar_t* area);
+    void onActivateApp();
+    bool onSysCommand(WPARAM command, LPARAM position);
+    bool onActivate(WORD state);
+    bool onClose();
+    void popToolTips();
     void adopt(Form* form, void (*destroy)(Form*));
     void readDecimalSeparator();
-    void showReport(const std::wstring& text);
+    void showReport(const std::wstring& text) noexcept;
 
     std::wstring title_;
-    HWND hwnd_ = nullptr;
-    HICON icon_ = nullptr;
-    HICON iconSmall_ = nullptr;
+    platform::Icon icon_;
+    platform::Icon iconSmall_;
+    Window hwnd_;  // after the icons of its class, so that it goes first
     Form* mainForm_ = nullptr;
     void (*destroyMain_)(Form*) = nullptr;
     std::wstring hint_;
     std::function<void()> onHint_;
-    std::map<HWND, HWND> toolTips_;  // form -> its tooltip control
+    std::map<HWND, Window> toolTips_;  // form -> its tooltip control
     std::map<HWND, std::wstring> hints_;
     Reporter reporter_;
 };
+
+template <class Handler>
+void Application::Invoke(Handler&& handler) noexcept {
+    ui::CallGuarded(handler, [this](const std::exception& error) { ShowException(error); });
+}
 
 template <class T>
 void Application::CreateForm(T*& reference) {
