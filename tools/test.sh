@@ -17,9 +17,13 @@ echo "== Windows build (mingw-w64): every test under Wine"
 cmake -S . -B build-win32 --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_WERROR=ON >/dev/null
 cmake --build build-win32 -j "$jobs"
-ctest --test-dir build-win32 --output-on-failure
+# A failure here fails the command at the end; the full build's summary still comes last.
+windows_status=0
+ctest --test-dir build-win32 --output-on-failure || windows_status=$?
+((windows_status == 0)) || echo "== Windows tests failed (see above); the full build runs all the same"
 
 echo "== Full build (g++): every test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_BUILD_TESTS=ON -DZRV_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
+exit "$windows_status"

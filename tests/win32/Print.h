@@ -10,6 +10,8 @@
 
 namespace helper {
 
+// UTF-16 to UTF-8 with WideCharToMultiByte; an unpaired surrogate becomes U+FFFD.
+// ToUtf8(L"数据") == "\xE6\x95\xB0\xE6\x8D\xAE".
 inline std::string ToUtf8(std::wstring_view text) {
     if (text.empty()) {
         return {};

@@ -42,11 +42,11 @@ case "$1" in
     imports)
         dlls="$("$2" -p "$3" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)"
         check "imports some DLL" "yes" "$([[ -n "$dlls" ]] && echo yes || echo no)"
-        system="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
-            ole32.dll oleaut32.dll shcore.dll shell32.dll user32.dll uxtheme.dll version.dll"
+        system=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll"
+        system+=" ole32.dll oleaut32.dll shcore.dll shell32.dll user32.dll uxtheme.dll version.dll "
         for dll in $dlls; do
             check "imports $dll: a system DLL" "yes" \
-                "$([[ " $(echo $system) " == *" $dll "* ]] && echo yes || echo no)"
+                "$([[ "$system" == *" $dll "* ]] && echo yes || echo no)"
         done
         ;;
     *) echo "usage: $0 version|imports ..." >&2; exit 2 ;;
