@@ -220,8 +220,10 @@ TEST(WindowDpi, ChangeRescalesTheLayout) {
 TEST(WindowStart, ControlSettings) {
     for (HWND edit :
          {Form1->edtByte0, Form1->edtByte1, Form1->edtByte2, Form1->edtByte3, Form1->edtResult}) {
+        // EM_SETLIMITTEXT 0 gives the largest limit there is.
+        constexpr unsigned long long kLargestLimit = 0x7FFFFFFE;
         EXPECT_GE(static_cast<unsigned long long>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0)),
-                  0x7FFFFFFEull);
+                  kLargestLimit);
         EXPECT_NE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0);
     }
     const auto comboStyle = GetWindowLongPtrW(Form1->cb1, GWL_STYLE);
