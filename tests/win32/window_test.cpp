@@ -699,7 +699,7 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
     struct Row {
         const char* note;
         HWND control;
-        DWORD selectionEnd;  // of the text "123"
+        DWORD selectionEnd;  // of the text "123"; 0 for a control without a text selection
     };
     const Row rows[] = {
         {"edit field: whole text selected", Form1->edtResult, 3},
