@@ -220,8 +220,10 @@ TEST(WindowDpi, ChangeRescalesTheLayout) {
 TEST(WindowStart, ControlSettings) {
     for (HWND edit :
          {Form1->edtByte0, Form1->edtByte1, Form1->edtByte2, Form1->edtByte3, Form1->edtResult}) {
+        // EM_SETLIMITTEXT 0 gives the largest limit there is.
+        constexpr unsigned long long kLargestLimit = 0x7FFFFFFE;
         EXPECT_GE(static_cast<unsigned long long>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0)),
-                  0x7FFFFFFEull);
+                  kLargestLimit);
         EXPECT_NE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0);
     }
     const auto comboStyle = GetWindowLongPtrW(Form1->cb1, GWL_STYLE);
@@ -477,6 +479,107 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
     EXPECT_EQ(platform::GetText(Form1->edtResult), "1");
 }
 
+// What the open message box of the error report shows of the program, seen from a timer that
+// its modal loop runs; the timer then presses OK.
+struct OpenReport {
+    bool seen = false;
+    std::wstring caption;
+    std::wstring text;
+    HWND owner = nullptr;
+    bool mainTopmost = true;
+    bool mainEnabled = true;
+    bool applicationEnabled = true;
+    bool boxAboveMain = false;
+};
+OpenReport openReport;
+constexpr ULONGLONG kSettleMs = 1000;
+
+void CALLBACK InspectReport(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = FindWindowW(L"#32770", nullptr);
+    if (box == nullptr || !IsWindowVisible(box))
+        return;  // not up yet
+    // Looked at once the window manager has had its say too.
+    static ULONGLONG up = 0;
+    if (up == 0)
+        up = GetTickCount64();
+    if (GetTickCount64() - up < kSettleMs)
+        return;
+    up = 0;
+    KillTimer(nullptr, timer);
+    HWND main = Form1->Handle();
+    openReport.seen = true;
+    openReport.caption = platform::WindowText(box);
+    // The message is the text of the box's one static control that has a text (the icon's has
+    // none); its identifier differs between systems.
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        if (lstrcmpiW(className, WC_STATICW) == 0 && GetWindowTextLengthW(child) > 0)
+            openReport.text += platform::WindowText(child);
+    }
+    openReport.owner = GetWindow(box, GW_OWNER);
+    openReport.mainTopmost = (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    openReport.mainEnabled = IsWindowEnabled(main) != FALSE;
+    openReport.applicationEnabled = IsWindowEnabled(platform::App()->Handle()) != FALSE;
+    for (HWND below = GetWindow(box, GW_HWNDNEXT); below != nullptr;
+         below = GetWindow(below, GW_HWNDNEXT))
+        openReport.boxAboveMain = openReport.boxAboveMain || below == main;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// The error report as the user meets it: a message box owned by the application window, above
+// the main window, which is out of the topmost band and disabled, like every window of the
+// program, until OK; then all is back and the main window active again.
+TEST_F(WindowTest, ErrorReportBox) {
+    struct Row {
+        const char* note;
+        bool listOpenedBefore;  // the list's drop-down is a topmost window of its own
+    };
+    const Row rows[] = {
+        {"list never opened", false},
+        {"list opened and closed before", true},
+    };
+    SetForegroundWindow(Form1->Handle());
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle(); });
+    ASSERT_EQ(GetActiveWindow(), Form1->Handle()) << "needs a display with a window manager";
+    for (const Row& row : rows) {
+        UserSelects(core::dtSingle);
+        if (row.listOpenedBefore) {
+            SetCursorPos(5, 5);  // off the list, whose items follow the pointer
+            SendMessageW(Form1->cb1, CB_SHOWDROPDOWN, TRUE, 0);
+            Pump();
+            SendMessageW(Form1->cb1, CB_SHOWDROPDOWN, FALSE, 0);
+            Pump();
+        }
+        SetBytes({"11", "22", "33", "44"});
+        platform::SetText(Form1->edtResult, "1e39");
+        // The pointer rests on the button, as before a click, so that its tooltip shows.
+        RECT button{};
+        GetWindowRect(Form1->btnSplit, &button);
+        SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        PumpUntil([] { return false; }, 700);
+        openReport = {};
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, InspectReport);
+        ASSERT_NE(timer, 0u) << row.note;
+        Click(Form1->btnSplit);
+        ASSERT_TRUE(openReport.seen) << row.note;
+        EXPECT_EQ(openReport.caption, platform::App()->Title()) << row.note;
+        EXPECT_EQ(openReport.text, L"Floating point overflow.") << row.note;
+        EXPECT_EQ(openReport.owner, platform::App()->Handle()) << row.note;
+        EXPECT_FALSE(openReport.mainTopmost) << row.note;
+        EXPECT_FALSE(openReport.mainEnabled) << row.note;
+        EXPECT_FALSE(openReport.applicationEnabled) << row.note;
+        EXPECT_TRUE(openReport.boxAboveMain) << row.note;
+        PumpUntil([] { return GetActiveWindow() == Form1->Handle(); });
+        EXPECT_EQ(GetActiveWindow(), Form1->Handle()) << row.note;
+        EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << row.note;
+        EXPECT_TRUE(IsWindowEnabled(Form1->Handle())) << row.note;
+        EXPECT_TRUE(IsWindowEnabled(platform::App()->Handle())) << row.note;
+        EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"11", "22", "33", "44"})) << row.note;
+    }
+}
+
 // A report that itself fails (no memory for it, say) ends in the application layer: the click
 // returns to the window procedure, and the window is enabled and topmost again.
 TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
@@ -596,7 +699,7 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
     struct Row {
         const char* note;
         HWND control;
-        DWORD selectionEnd;  // of the text "123"
+        DWORD selectionEnd;  // of the text "123"; 0 for a control without a text selection
     };
     const Row rows[] = {
         {"edit field: whole text selected", Form1->edtResult, 3},

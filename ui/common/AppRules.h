@@ -1,6 +1,7 @@
 // The application layer's rules that need no toolkit: the title from the program's name, the text
-// of the error report and the decimal separator from the regional settings. Texts that a toolkit
-// hands over are UTF-16 (QString and the wide Win32 API both are).
+// of the error report, the guard that turns a handler's exception into that report, and the
+// decimal separator from the regional settings. Texts that a toolkit hands over are UTF-16
+// (QString and the wide Win32 API both are).
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <float.h>
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <stdexcept>
 #include <utility>
@@ -44,6 +45,38 @@ std::wstring ModuleFileName() {
         path.resize(path.size() * 2);  // truncated: try again with room to spare
     }
 }
+
+// The hidden topmost windows of this thread (the list's drop-down once opened, the tooltips), out
+// of the topmost band for one scope. Wine can put a window that is moved to the top of the other
+// band after such a window, and so into the topmost band: the main window, when the error report
+// activates, above the report.
+class HiddenTopmost {
+public:
+    HiddenTopmost() noexcept {
+        for (HWND window = GetTopWindow(nullptr); window != nullptr && count_ < windows_.size();
+             window = GetWindow(window, GW_HWNDNEXT)) {
+            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() &&
+                !IsWindowVisible(window) &&
+                (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+                windows_[count_++] = window;
+        }
+        for (std::size_t i = 0; i < count_; ++i)
+            SetWindowPos(windows_[i], HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+    }
+    ~HiddenTopmost() {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (IsWindow(windows_[i]))
+                SetWindowPos(windows_[i], HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+        }
+    }
+    HiddenTopmost(const HiddenTopmost&) = delete;
+    HiddenTopmost& operator=(const HiddenTopmost&) = delete;
+
+private:
+    static constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    std::array<HWND, 16> windows_{};  // a few: no allocation while an error is reported
+    std::size_t count_ = 0;
+};
 
 std::u16string ToU16(std::wstring_view text) {
     return std::u16string(text.begin(), text.end());
@@ -325,6 +358,7 @@ void Application::showReport(const std::wstring& text) noexcept {
         main != nullptr && (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     // Out of the topmost band while the report is open, so that the report is never behind it.
+    const HiddenTopmost hidden;
     if (topmost)
         SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
     if (main != nullptr)
