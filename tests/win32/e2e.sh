@@ -233,12 +233,12 @@ for row in "${hint_rows[@]}"; do
     # shellcheck disable=SC2086
     at $xy
     settle
-    check "hint over the $note" "$hint" "$(probe status)"
+    check "hint: $note" "$hint" "$(probe status)"
 done
 select_type 2
 at 132 34
 settle
-check "hint over byte field 3 once shown" "输入一个字节的十六进制数" "$(probe status)"
+check "hint: byte field 3 once shown" "输入一个字节的十六进制数" "$(probe status)"
 
 echo "== tooltip"
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
