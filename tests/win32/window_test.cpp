@@ -627,6 +627,51 @@ TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
 }
 
+const wchar_t kSetDecimal[] = L"--set-decimal";
+
+// Sets the user's decimal point from another process, as the regional settings do: this program
+// run again with kSetDecimal. True when it succeeded.
+bool SetDecimalElsewhere(const std::wstring& point) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kSetDecimal + L" " + point;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    constexpr DWORD kWaitMs = 30000;
+    WaitForSingleObject(process.hProcess, kWaitMs);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
+}
+
+// Changed by another program, the separator applies once the change is announced.
+TEST_F(WindowTest, DecimalSeparatorChangedByAnotherProgram) {
+    const std::wstring saved = platform::UserDecimalPoint();
+    struct Row {
+        const wchar_t* point;
+        const char* value;
+    };
+    const Row rows[] = {{L",", "1,5"}, {L".", "1.5"}};
+    UserSelects(core::dtSingle);
+    SetBytes({"3F", "C0", "00", "00"});
+    for (const Row& row : rows) {
+        ASSERT_TRUE(SetDecimalElsewhere(row.point)) << platform::ToUtf8(row.point);
+        SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
+                     reinterpret_cast<LPARAM>(L"intl"));
+        Click(Form1->btnCombine);
+        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << platform::ToUtf8(row.point);
+    }
+    if (!saved.empty() && saved != L".")
+        SetDecimalElsewhere(saved);
+    SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+}
+
 // Presses a key through the system's input queue, as the keyboard does.
 void Press(WORD key, bool shift = false) {
     std::vector<INPUT> inputs;
@@ -837,6 +882,8 @@ TEST(WindowZClose, EndsTheLoopWithZero) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == kSetDecimal)
+        return SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, argv[2]) ? 0 : 1;
     ::testing::InitGoogleTest(&argc, argv);
     platform::Application app;
     app.Initialize();

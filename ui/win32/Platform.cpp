@@ -120,6 +120,13 @@ std::wstring TitleFromExecutable(std::wstring_view path) {
 }
 
 std::wstring UserDecimalPoint() {
+    // Where the regional settings keep the user's choice, written by the program that changes
+    // it: Wine's GetLocaleInfoEx goes on answering what this process read first.
+    wchar_t stored[LOCALE_NAME_MAX_LENGTH] = {};
+    DWORD size = sizeof(stored);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\International", L"sDecimal", RRF_RT_REG_SZ,
+                     nullptr, stored, &size) == ERROR_SUCCESS)
+        return stored;
     wchar_t point[LOCALE_NAME_MAX_LENGTH] = {};
     const int length =
         GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, point, LOCALE_NAME_MAX_LENGTH);

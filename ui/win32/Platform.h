@@ -36,7 +36,8 @@ std::string ToUtf8(std::wstring_view text);
 // TitleFromExecutable(L"C:\\bin\\CONVERT.EXE") == L"Convert".
 std::wstring TitleFromExecutable(std::wstring_view path);
 
-// The user's decimal point now (GetLocaleInfoEx, LOCALE_SDECIMAL); empty when it cannot be read.
+// The user's decimal point now: the sDecimal value of the regional settings in the user's
+// registry, else GetLocaleInfoEx's LOCALE_SDECIMAL; empty when neither can be read.
 std::wstring UserDecimalPoint();
 
 // A window's text, and writing it. SetText on an edit field shows the text from its first
