@@ -2,7 +2,8 @@
 // and measures
 //  - the wall time from just before the process is spawned to the server's MapNotify of its first
 //    top-level window that carries the child's _NET_WM_PID, received as an X event (no polling, so
-//    the overhead is the same for every program), and
+//    the overhead is the same for every program); a window of a few pixels does not count (under
+//    Wine a program's hidden owner window is mapped at 1x1 for its taskbar entry), and
 //  - the child's peak resident set (wait4's ru_maxrss) after it has been closed the way a user
 //    closes it: a WM_DELETE_WINDOW message, a fixed settle time after the window appeared.
 // Prints the medians and the ratios of every program to the last one (the baseline).
@@ -106,12 +107,12 @@ public:
                 xcb_change_window_attributes(conn_, create->window, XCB_CW_EVENT_MASK, &mask);
                 watched.insert(create->window);
                 // Should it have been mapped before the selection took effect.
-                if (IsViewable(create->window) && PidOf(create->window) == pid) {
+                if (IsViewable(create->window) && IsUsersWindow(create->window, pid)) {
                     return create->window;
                 }
             } else if (type == XCB_MAP_NOTIFY) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(ev.get());
-                if (watched.count(map->window) != 0 && PidOf(map->window) == pid) {
+                if (watched.count(map->window) != 0 && IsUsersWindow(map->window, pid)) {
                     return map->window;
                 }
             }
@@ -140,6 +141,17 @@ private:
             throw std::runtime_error(std::string("cannot intern ") + name);
         }
         return reply->atom;
+    }
+
+    // A window of the process that is large enough to be one the user sees.
+    bool IsUsersWindow(xcb_window_t window, pid_t pid) {
+        constexpr uint16_t kMinSide = 8;
+        if (PidOf(window) != pid) {
+            return false;
+        }
+        XcbReply<xcb_get_geometry_reply_t> reply{
+            xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr)};
+        return reply && reply->width >= kMinSide && reply->height >= kMinSide;
     }
 
     bool IsViewable(xcb_window_t window) {

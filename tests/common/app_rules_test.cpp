@@ -1,5 +1,7 @@
 #include "ui/common/AppRules.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,38 @@ TEST(AppRules, SeparatorFrom) {
         EXPECT_EQ(static_cast<std::uint32_t>(ui::SeparatorFrom(row.point)),
                   static_cast<std::uint32_t>(row.separator))
             << row.note;
+}
+
+// An exception that escapes a handler reaches the error handler once, with its message, and
+// goes no further; a handler that returns normally reaches it never.
+TEST(AppRules, CallGuarded) {
+    struct Row {
+        const char* note;
+        void (*handler)();
+        int errors;
+        std::string message;
+    } rows[] = {
+        {"no exception", [] {}, 0, ""},
+        {"std::exception subclass", [] { throw std::overflow_error("Floating point overflow"); }, 1,
+         "Floating point overflow"},
+        {"out of memory", [] { throw std::bad_alloc(); }, 1, std::bad_alloc().what()},
+        {"not a std::exception: empty message", [] { throw 42; }, 1, ""},
+        {"nested guard: the inner one reports, the outer sees nothing",
+         [] { ui::CallGuarded([] { throw std::runtime_error("inner"); }, [](const auto&) {}); }, 0,
+         ""},
+    };
+    for (const Row& row : rows) {
+        int errors = 0;
+        std::string message;
+        ui::CallGuarded(row.handler, [&](const std::exception& error) {
+            ++errors;
+            message = error.what();
+        });
+        EXPECT_EQ(errors, row.errors) << row.note;
+        EXPECT_EQ(message, row.message) << row.note;
+    }
+    // A window procedure may call it: nothing can leave it.
+    static_assert(noexcept(ui::CallGuarded([] {}, [](const std::exception&) {})));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The application layer's rules that need no toolkit: the title from the program's name, the text
-// of the error report and the decimal separator from the regional settings. Texts that a toolkit
-// hands over are UTF-16 (QString and the wide Win32 API both are).
+// of the error report, the guard that turns a handler's exception into that report, and the
+// decimal separator from the regional settings. Texts that a toolkit hands over are UTF-16
+// (QString and the wide Win32 API both are).
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,27 @@ std::u16string TitleFromPath(std::u16string_view path, std::u16string_view separ
 // sorts above "." (every byte of a multi-byte UTF-8 character does). ReportText("Floating point
 // overflow") == "Floating point overflow.".
 std::string ReportText(std::string_view message);
+
+// Stands for an exception of a type not derived from std::exception; its message is empty.
+class UnknownError : public std::exception {
+public:
+    const char* what() const noexcept override { return ""; }
+};
+
+// Runs an event handler for the toolkit: an exception that escapes `handler()` goes to
+// `onError(const std::exception&)` (one of another type as UnknownError), and the call returns, so
+// that none unwinds through the toolkit's frames. `onError` must not throw: that ends the program.
+// CallGuarded([] { throw std::overflow_error("x"); }, report) calls report with what() == "x".
+template <class Handler, class OnError>
+void CallGuarded(Handler&& handler, OnError&& onError) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        onError(error);
+    } catch (...) {
+        onError(UnknownError());
+    }
+}
 
 // The decimal separator for the regional settings' decimal point: that character when it is
 // exactly one character, else U'.'. SeparatorFrom(u",") == U','; SeparatorFrom(u",,") == U'.'.

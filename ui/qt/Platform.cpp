@@ -556,13 +556,7 @@ void Application::SetOnHint(std::function<void()> handler) {
 }
 
 void Application::Invoke(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error(""));
-    }
+    ui::CallGuarded(handler, [this](const std::exception& error) { ShowException(error); });
 }
 
 void Application::ShowException(const std::exception& error) {

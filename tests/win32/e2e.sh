@@ -1,0 +1,359 @@
+#!/bin/bash
+# Drives the Windows program under Wine as a user would, on a display with a window manager (run it
+# through with-display.sh): types and clicks with xdotool, reads the value field back through the
+# clipboard, and reads what the window shows (status bar, byte fields, error report, tooltip)
+# with zrv_window_text.exe under the same wineserver. Checks the frame, the topmost place, the
+# conversions of all seven types under a German locale, the error report, the hints, the tooltip
+# timing, the tab order, a changed decimal separator and the exit code.
+# Usage: e2e.sh WINEPREFIX PROGRAM HELPER_DIR SCREENSHOT_DIR
+set -euo pipefail
+prefix="$1"
+program="$2"
+helpers="$3"
+shots="$4"
+mkdir -p "$shots"
+source "$(dirname "$0")/../../tools/wine.sh"
+wine_prefix "$prefix"
+# Wine takes the user's locale from these: the decimal separator is ",". The prefix keeps a
+# separator set by SetLocaleInfoW, so an earlier run that stopped half-way is undone first.
+export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
+wine "$helpers/zrv_set_decimal.exe" "," >/dev/null
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+yes_no() { "$@" && echo yes || echo no; }
+
+probe() { wine "$helpers/zrv_window_text.exe" "$@"; }
+clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
+windows_of_pid() {  # the managed windows of a process, bottom of the stacking order first
+    local w
+    for w in $(clients); do
+        xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q " = $1\$" && echo "$w"
+    done
+    return 0
+}
+name_of() { xprop -id "$1" _NET_WM_NAME | sed 's/.* = //'; }
+wait_for() {  # wait_for COMMAND...: retries for up to 30 s until the command prints something
+    local out
+    for _ in $(seq 300); do
+        out="$("$@" || true)"
+        [[ -n "$out" ]] && { echo "$out"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+main_window() {
+    local w
+    for w in $(windows_of_pid "$pid"); do
+        [[ "$(name_of "$w")" == '"数据转换工具（ZRV）"' ]] && echo "$w"
+    done
+    return 0
+}
+stack_index() { clients | tr ' ' '\n' | grep -n -x "$1" | cut -d: -f1; }
+has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
+settle() { sleep 0.3; }
+
+wine "$program" &
+pid=$!
+restore_decimal=no
+cleanup() {
+    [[ "$restore_decimal" == yes ]] && wine "$helpers/zrv_set_decimal.exe" "," >/dev/null
+    kill "$pid" ${other_pid:+"$other_pid"} 2>/dev/null || true
+}
+trap cleanup EXIT
+main="$(wait_for main_window | head -n1)"
+wait_for probe edits >/dev/null
+settle
+
+read -r x0 y0 < <(xwininfo -id "$main" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+at() { xdotool mousemove "$((x0 + $1))" "$((y0 + $2))"; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.1; }
+type_into() {  # type_into X Y TEXT: click the field, select all, delete, type
+    click "$1" "$2"
+    xdotool key ctrl+a BackSpace
+    [[ -z "$3" ]] || xdotool type --delay 20 -- "$3"
+}
+read_field() {  # read_field X Y: click, select all, copy, read the clipboard
+    local sentinel="(nothing copied)" out
+    printf '%s' "$sentinel" | xclip -selection clipboard
+    click "$1" "$2"
+    xdotool key ctrl+a ctrl+c
+    for _ in $(seq 20); do
+        out="$(xclip -o -selection clipboard 2>/dev/null || true)"
+        [[ "$out" != "$sentinel" ]] && break
+        sleep 0.1
+    done
+    echo "$out"
+}
+select_type() {  # select_type INDEX: open the list, pick with the keys
+    click 128 75
+    xdotool key Home
+    for _ in $(seq "$1"); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.1
+}
+byte_xy=("36 34" "68 34" "100 34" "132 34")
+result=(76 114) combine=(72 148) split=(168 148)
+bytes_shown() { probe edits | awk '$1 ~ /,24$/ {printf "%s%s", sep, ($2 == "shown" ? $3 : "-"); sep=" "}'; }
+
+echo "== start state"
+check "byte fields 00, the two right-hand ones hidden; value empty" \
+    "$(printf '%s\n' "24,24 shown 00" "56,24 shown 00" "88,24 hidden 00" "120,24 hidden 00" "24,104 shown ")" \
+    "$(probe edits)"
+click "${combine[@]}"
+check "Combine gives 0" "0" "$(read_field "${result[@]}")"
+
+echo "== frame"
+check "caption" '"数据转换工具（ZRV）"' "$(name_of "$main")"
+check "application title" "zrv" "$(probe title)"
+# The application window carries the taskbar entry; the main window stays out of the taskbar.
+taskbar=""
+for w in $(windows_of_pid "$pid"); do
+    has_state "$w" _NET_WM_STATE_SKIP_TASKBAR || taskbar="$w"
+done
+check "taskbar entry shows the title" '"zrv"' "$([[ -n "$taskbar" ]] && name_of "$taskbar")"
+check "main window not in the taskbar" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_SKIP_TASKBAR)"
+check "position and client size" "365,161 258x190" "$(probe place)"
+check "client size on the display" "258x190" \
+    "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+check "topmost" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+actions="$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)"
+check "can close" "yes" "$(yes_no grep -q _NET_WM_ACTION_CLOSE <<<"$actions")"
+check "can minimise" "yes" "$(yes_no grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions")"
+check "cannot maximise" "no" "$(yes_no grep -q _NET_WM_ACTION_MAXIMIZE <<<"$actions")"
+check "cannot resize" "no" "$(yes_no grep -q _NET_WM_ACTION_RESIZE <<<"$actions")"
+xdotool windowsize "$main" 400 300
+settle
+check "size request refused" "258x190" \
+    "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+
+echo "== combine"
+# type index, the four byte texts (the 16-bit types use two), value shown; a German locale
+combine_rows=(
+    "0|ff fF|65535|unsigned 16-bit, lower case read"
+    "1|FF FE|-2|signed 16-bit"
+    "2|01 02 03 04|16909060|unsigned 32-bit"
+    "3|FF FF FF FE|-2|signed 32-bit"
+    "4|3f 00 00 00|0,5|single, decimal comma"
+    "4|80 00 00 01|-1,40129846432482E-45|negative subnormal single keeps its sign"
+    "5|04 D2 16 2E|12345678|MODBUS unsigned"
+    "6|FB 2E E9 D2|-12345678|MODBUS signed"
+)
+for row in "${combine_rows[@]}"; do
+    IFS='|' read -r type bytes value note <<<"$row"
+    select_type "$type"
+    i=0
+    for b in $bytes; do
+        # shellcheck disable=SC2086
+        type_into ${byte_xy[$i]} "$b"
+        i=$((i + 1))
+    done
+    click "${combine[@]}"
+    check "Combine $note" "$value" "$(read_field "${result[@]}")"
+done
+
+echo "== split"
+# type index, value typed, the byte fields afterwards ("-" for a hidden one)
+split_rows=(
+    "0|65535|FF FF - -|unsigned 16-bit"
+    "1|-1|FF FF - -|signed 16-bit"
+    "2|-1,9|FF FF FF FF|unsigned 32-bit truncates, decimal comma"
+    "3|-2|FF FF FF FE|signed 32-bit"
+    "4|-1,5|BF C0 00 00|single"
+    "4|0,1|3D CC CC CD|single rounds to nearest"
+    "5|12345678|04 D2 16 2E|MODBUS unsigned"
+    "6|-12345678|FB 2E E9 D2|MODBUS signed"
+    "2||00 00 00 00|empty value is 0"
+    "1|abc|00 00 - -|no number is 0"
+)
+for row in "${split_rows[@]}"; do
+    IFS='|' read -r type value bytes note <<<"$row"
+    select_type "$type"
+    type_into "${result[@]}" "$value"
+    click "${split[@]}"
+    check "Split $note" "$bytes" "$(bytes_shown)"
+done
+select_type 2
+check "a 16-bit Split wrote 00 into the hidden fields" "00 00 00 00" "$(bytes_shown)"
+at 240 120
+settle
+import -window root "$shots/zrv-e2e-window.png"
+
+echo "== error report"
+select_type 4
+type_into "${byte_xy[0]% *}" "${byte_xy[0]#* }" 3f
+type_into "${result[@]}" 1e300
+click "${split[@]}"
+report="$(wait_for probe report)"
+check "report caption and text" "$(printf '%s\n' zrv 'Floating point overflow.')" "$report"
+box=""
+for w in $(windows_of_pid "$pid"); do
+    [[ "$(name_of "$w")" == '"zrv"' && "$w" != "$taskbar" ]] && box="$w"
+done
+check "report on the display" "yes" "$([[ -n "$box" ]] && echo yes || echo no)"
+check "report above the main window" "yes" \
+    "$([[ -n "$box" && "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
+import -window root "$shots/zrv-e2e-report.png"
+xdotool key Return
+settle
+check "report closed" "" "$(probe report)"
+check "byte fields unchanged" "3f 00 00 00" "$(bytes_shown)"
+check "value field unchanged" "1e300" "$(read_field "${result[@]}")"
+check "topmost after the report" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+click "${combine[@]}"
+check "usable after the report: Combine" "0,5" "$(read_field "${result[@]}")"
+
+echo "== status bar hints"
+select_type 0
+# pointer position in the client area, the hint the status bar shows
+hint_rows=(
+    "36 34|输入一个字节的十六进制数|byte field 0"
+    "68 34|输入一个字节的十六进制数|byte field 1"
+    "100 34||where the hidden byte field 2 is"
+    "128 75|选择数据类型|data-type list"
+    "76 114|输入一数据|value field"
+    "72 148|将2个或4个字节合成一个数据|Combine"
+    "168 148|将一个数据拆成2个或4个字节|Split"
+    "30 14||label over the byte fields"
+    "160 14||byte-order label"
+    "14 94||label over the value field"
+    "240 120||bare window"
+    "100 180||status bar"
+)
+for row in "${hint_rows[@]}"; do
+    IFS='|' read -r xy hint note <<<"$row"
+    # shellcheck disable=SC2086
+    at $xy
+    settle
+    check "hint: $note" "$hint" "$(probe status)"
+done
+select_type 2
+at 132 34
+settle
+check "hint: byte field 3 once shown" "输入一个字节的十六进制数" "$(probe status)"
+
+echo "== tooltip"
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+click 240 120
+at 240 120
+sleep 0.6
+before="$(visible_windows)"
+at 168 148
+start=$(date +%s%N)
+shown_ms="" hidden_ms="" tip=""
+for _ in $(seq 100); do
+    now="$(visible_windows)"
+    if [[ -z "$shown_ms" && "$now" != "$before" ]]; then
+        shown_ms=$((($(date +%s%N) - start) / 1000000))
+        tip="$(probe tooltip)"
+    elif [[ -n "$shown_ms" && "$now" == "$before" ]]; then
+        hidden_ms=$((($(date +%s%N) - start) / 1000000))
+        break
+    fi
+    sleep 0.05
+done
+echo "     tooltip shown after ${shown_ms:-?} ms, hidden after ${hidden_ms:-?} ms"
+check "tooltip text" "将一个数据拆成2个或4个字节" "$tip"
+check "tooltip shown after about 500 ms" "yes" \
+    "$([[ -n "$shown_ms" ]] && ((shown_ms >= 400 && shown_ms <= 1500)) && echo yes || echo no)"
+check "tooltip hidden about 2500 ms later" "yes" \
+    "$([[ -n "$hidden_ms" ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
+sleep 0.5
+check "tooltip not shown again on the same button" "" "$(probe tooltip)"
+
+echo "== tab order"
+# Four-byte layout; focus on Combine by a click, then Tab through the fields, typing into each:
+# a field reached by Tab has its text selected, so typing replaces it.
+select_type 2
+click "${combine[@]}"
+for b in a1 a2 a3 a4; do
+    xdotool key Tab
+    xdotool type --delay 20 -- "$b"
+done
+check "Tab: Combine, byte fields 0 to 3" "a1 a2 a3 a4" "$(bytes_shown)"
+click "${combine[@]}"
+for _ in 1 2 3 4 5; do xdotool key Tab; done
+xdotool key End  # the data-type list: the last item, MODBUS signed
+xdotool key Tab
+xdotool type --delay 20 -- "-12345678"
+xdotool key Tab space  # Split
+sleep 0.2
+check "Tab: data-type list, value field, Split" "FB 2E E9 D2" "$(bytes_shown)"
+
+echo "== changed decimal separator"
+select_type 4
+i=0
+for b in 3f 00 00 00; do
+    # shellcheck disable=SC2086
+    type_into ${byte_xy[$i]} "$b"
+    i=$((i + 1))
+done
+restore_decimal=yes
+check "separator set by another program" "." "$(wine "$helpers/zrv_set_decimal.exe" .)"
+click "${combine[@]}"
+check "Combine after the change" "0.5" "$(read_field "${result[@]}")"
+check "separator set back" "," "$(wine "$helpers/zrv_set_decimal.exe" ,)"
+restore_decimal=no
+click "${combine[@]}"
+check "Combine after setting it back" "0,5" "$(read_field "${result[@]}")"
+
+echo "== topmost"
+xmessage -geometry 400x200+300+150 "another program" &
+other_pid=$!
+xmessage_window() {
+    local w
+    for w in $(clients); do
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"Xmessage"' && echo "$w"
+    done
+    return 0
+}
+other="$(wait_for xmessage_window | head -n1)"
+above_other() {
+    xdotool windowactivate "$other" 2>/dev/null || true
+    xdotool windowraise "$other"
+    settle
+    check "$1: other program active" "$other" "$(printf '0x%x' "$(xdotool getactivewindow)")"
+    check "$1: window above it" "yes" \
+        "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
+}
+above_other "at start"
+import -window root "$shots/zrv-e2e-topmost.png"
+# Minimised, the program keeps only its taskbar entry (the application window), iconified; a click
+# on the entry restores the main window.
+xdotool windowminimize "$main"
+settle
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+check "minimised: main window hidden" "no" "$(yes_no viewable "$main")"
+check "minimised: taskbar entry iconified" "yes" \
+    "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
+[[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"
+settle
+check "restored" "yes" "$(yes_no viewable "$main")"
+above_other "after restore"
+check "topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+
+echo "== close"
+xdotool windowactivate "$main"
+settle
+xdotool key alt+F4
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+status="still running 10 s after Alt+F4"
+if ! kill -0 "$pid" 2>/dev/null; then
+    status=0
+    wait "$pid" || status=$?
+fi
+check "exit code" "0" "$status"
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"

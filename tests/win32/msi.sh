@@ -1,0 +1,70 @@
+#!/bin/bash
+# Installs the Windows installer package under Wine as an administrator would, silently, checks
+# what it put in place (program file, Start-menu shortcut, uninstall entry), uninstalls it and
+# checks that all of it is gone. Needs a display (msiexec loads the window system): run it
+# through with-display.sh.
+# Usage: msi.sh WINEPREFIX MSI VERSION
+set -euo pipefail
+source "$(dirname "$0")/../../tools/wine.sh"
+wine_prefix "$1"
+msi="$2"
+version="$3"
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+yes_no() { "$@" && echo yes || echo no; }
+
+product_code="$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "ProductCode" {print $2}' | tr -d '\r')"
+program="$WINEPREFIX/drive_c/Program Files/zrv/zrv.exe"
+# Per machine the shortcut belongs in the common Start menu; Wine's msiexec puts it in the user's.
+shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk"
+    "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk")
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code"
+shortcut() {
+    local s
+    for s in "${shortcuts[@]}"; do [[ -f "$s" ]] && echo "$s"; done
+    return 0
+}
+# The values of a registry key as NAME=VALUE lines, read from reg's UTF-16 export so that the
+# Chinese texts survive; nothing when the key does not exist.
+key_values() {
+    local file="$WINEPREFIX/drive_c/zrv-key.reg"
+    rm -f "$file"
+    wine reg export "$1" 'C:\zrv-key.reg' /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n 's/^"\([^"]*\)"="\(.*\)"$/\1=\2/p'
+    rm -f "$file"
+}
+value() { grep "^$2=" <<<"$1" | cut -d= -f2- || true; }
+
+echo "== install"
+status=0
+wine msiexec /i "$(winepath -w "$msi")" /qn || status=$?
+check "msiexec /i exit code" "0" "$status"
+check "program in Program Files" "yes" "$(yes_no test -s "$program")"
+check "Start-menu shortcut 数据转换工具" "1" "$(shortcut | grep -c . || true)"
+check "shortcut points at the program" "yes" \
+    "$(yes_no grep -aq 'zrv\\zrv.exe' "$(shortcut | head -n1)")"
+values="$(key_values "$uninstall_key")"
+check "uninstall entry: name" "数据转换工具 (zrv)" "$(value "$values" DisplayName)"
+check "uninstall entry: version" "$version" "$(value "$values" DisplayVersion)"
+check "uninstall entry: publisher" "zrv" "$(value "$values" Publisher)"
+
+echo "== uninstall"
+status=0
+wine msiexec /x "$(winepath -w "$msi")" /qn || status=$?
+check "msiexec /x exit code" "0" "$status"
+check "program removed" "no" "$(yes_no test -e "$program")"
+check "install folder removed" "no" "$(yes_no test -e "$(dirname "$program")")"
+check "shortcut removed" "" "$(shortcut)"
+check "uninstall entry removed" "" "$(key_values "$uninstall_key")"
+check "our registry key removed" "" "$(key_values 'HKLM\Software\zrv')"
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"

@@ -1,0 +1,363 @@
+#include "Form.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "Handles.h"
+#include "Platform.h"
+
+namespace platform {
+
+namespace {
+
+const wchar_t kFormClass[] = L"zrvForm";
+ATOM formClass = 0;
+constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
+constexpr std::size_t kFirstChildId = 100;
+constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT's closed field
+constexpr UINT kNoItem = static_cast<UINT>(-1);              // DRAWITEMSTRUCT::itemID of no item
+constexpr int kDropDownFrame = 8;  // the opened list's frame and gap, at 96 dpi
+
+// Gives `control` the focus as Tab does: an edit field has its whole text selected. A click that
+// comes with the focus places the caret afterwards.
+void FocusAsByKeyboard(HWND control) {
+    SetFocus(control);
+    if ((SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
+}  // namespace
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        // The object comes with the creation; from here on its messages reach it.
+        auto* form =
+            static_cast<Form*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->hwnd_.reset(hwnd);
+    }
+    Form* form = FromHandle(hwnd);
+    if (form == nullptr || App() == nullptr)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    App()->Invoke([&] { result = form->HandleMessage(message, wParam, lParam); });
+    return result;
+}
+
+Form* Form::FromHandle(HWND hwnd) {
+    // Only a window of this class holds a Form in its user data.
+    if (hwnd == nullptr || GetClassLongPtrW(hwnd, GCW_ATOM) != formClass)
+        return nullptr;
+    return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void Form::RegisterWindowClass(HICON icon, HICON smallIcon) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.lpfnWndProc = WindowProc;
+    form.hInstance = instance;
+    form.hIcon = icon;
+    form.hIconSm = smallIcon;
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    form.lpszClassName = kFormClass;
+    formClass = RegisterClassExW(&form);
+}
+
+struct Form::Fonts {
+    Font window;
+    Font status;
+};
+
+Form::Form(std::string_view caption, int left, int top, int clientWidth, int clientHeight,
+           DWORD exStyle)
+    : clientWidth96_(clientWidth),
+      clientHeight96_(clientHeight),
+      fonts_(std::make_unique<Fonts>()) {
+    constexpr DWORD style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    // Owned by the application window, which carries the taskbar button. WM_NCCREATE stores the
+    // handle in hwnd_, which destroys the window should the rest of the construction fail.
+    if (CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top, 0, 0,
+                        App()->Handle(), nullptr, GetModuleHandleW(nullptr), this) == nullptr)
+        throw std::runtime_error("CreateWindowExW failed");
+    dpi_ = GetDpiForWindow(Handle());
+    createFonts();
+    layout();
+}
+
+Form::~Form() {
+    hwnd_.reset();  // before the fonts that its controls use
+}
+
+int Form::Scale(int pixels96) const {
+    return MulDiv(pixels96, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+void Form::createFonts() {
+    // The layout was made with "MS Sans Serif", a bitmap face without Chinese glyphs.
+    // "Microsoft Sans Serif" is its TrueType successor with the same metrics, and Windows links
+    // it to the CJK fonts (SimSun, Microsoft YaHei) on Chinese and English systems alike, so the
+    // Chinese captions show everywhere at the size the layout was made for, at any DPI.
+    LOGFONTW face{};
+    face.lfHeight = -Scale(11);
+    face.lfCharSet = DEFAULT_CHARSET;
+    wcscpy_s(face.lfFaceName, L"Microsoft Sans Serif");
+    fonts_->window.reset(CreateFontIndirectW(&face));
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi_);
+    fonts_->status.reset(CreateFontIndirectW(&metrics.lfStatusFont));
+}
+
+HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
+                    Child child) {
+    // Each child has an identifier of its own, which WM_MEASUREITEM names it by; above IDOK and
+    // IDCANCEL, which IsDialogMessage sends for Enter and Esc.
+    const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
+    // In the list before it exists: a combo box asks for its item height while being created.
+    children_.push_back(child);
+    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
+                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) {
+        children_.pop_back();
+        throw std::runtime_error("CreateWindowExW failed");
+    }
+    children_.back().hwnd = hwnd;
+    layout();
+    return hwnd;
+}
+
+HWND Form::AddLabel(std::string_view caption, int left, int top) {
+    return addChild(WC_STATICW, caption, SS_LEFT | SS_NOPREFIX, 0,
+                    {nullptr, {left, top, left, top}, true, false, 0});
+}
+
+HWND Form::AddButton(std::string_view caption, int left, int top, int width, int height) {
+    return addChild(WC_BUTTONW, caption, BS_PUSHBUTTON | WS_TABSTOP, 0,
+                    {nullptr, {left, top, left + width, top + height}, false, false, 0});
+}
+
+HWND Form::AddEdit(std::string_view text, int left, int top, int width, int height) {
+    HWND edit = addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                         {nullptr, {left, top, left + width, top + height}, false, false, 0});
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);  // no length limit
+    return edit;
+}
+
+HWND Form::AddComboBox(int left, int top, int width, int itemHeight) {
+    return addChild(
+        WC_COMBOBOXW, {},
+        CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
+        {nullptr, {left, top, left + width, top}, false, false, itemHeight});
+}
+
+void Form::AddItem(HWND comboBox, std::string_view text) {
+    const std::wstring wide = ToUtf16(text);
+    SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    layout();
+}
+
+HWND Form::AddStatusBar(int panelCount) {
+    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0});
+    std::vector<int> edges(static_cast<std::size_t>(panelCount), -1);  // -1: to the right edge
+    SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    return bar;
+}
+
+void Form::OnCommand(HWND control, WORD code, std::function<void()> handler) {
+    commands_[{control, code}] = std::move(handler);
+}
+
+void Form::layout() {
+    RECT frame{0, 0, Scale(clientWidth96_), Scale(clientHeight96_)};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
+    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
+    constexpr UINT sizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 sizeOnly);
+    // Where the frame drawn differs from the one computed for this DPI (a system that scales
+    // no non-client area), the client area still gets its size.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int wrongWidth = Scale(clientWidth96_) - client.right;
+    const int wrongHeight = Scale(clientHeight96_) - client.bottom;
+    if (wrongWidth != 0 || wrongHeight != 0) {
+        SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left + wrongWidth,
+                     frame.bottom - frame.top + wrongHeight, sizeOnly);
+    }
+
+    for (const Child& child : children_) {
+        SendMessageW(
+            child.hwnd, WM_SETFONT,
+            reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
+            FALSE);
+        if (child.statusBar) {
+            SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
+            continue;
+        }
+        const int left = Scale(child.rect96.left);
+        const int top = Scale(child.rect96.top);
+        int width = Scale(child.rect96.right - child.rect96.left);
+        int height = Scale(child.rect96.bottom - child.rect96.top);
+        if (child.autoSize) {
+            const std::wstring text = WindowText(child.hwnd);
+            WindowDC dc(child.hwnd);
+            Selected font(dc.get(), fonts_->window.get());
+            SIZE extent{};
+            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+            width = extent.cx;
+            height = extent.cy;
+        } else if (child.itemHeight > 0) {
+            const int itemHeight = Scale(child.itemHeight);
+            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
+            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+            // The height of a drop-down list is that of the field and its opened list.
+            const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
+            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
+                     Scale(kDropDownFrame);
+        }
+        SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam != 0 && onCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)))
+                return 0;
+            break;
+        case WM_ACTIVATE:
+            onActivate(LOWORD(wParam));
+            return 0;
+        case WM_SETFOCUS:
+            onSetFocus();
+            return 0;
+        case WM_DRAWITEM:
+            onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_MEASUREITEM:
+            onMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_DPICHANGED:
+            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            if (onSysCommand(wParam))
+                return 0;
+            break;
+        case WM_CLOSE:
+            onClose();
+            return 0;
+        case WM_DESTROY:
+            onDestroy();
+            return 0;
+        case WM_NCDESTROY: {
+            HWND hwnd = hwnd_.release();  // destroyed: nothing left for the destructor
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+BOOL Form::onCommand(HWND control, WORD code) {
+    const auto found = commands_.find({control, code});
+    if (found == commands_.end())
+        return FALSE;
+    App()->Invoke(found->second);
+    return TRUE;
+}
+
+void Form::onActivate(WORD state) {
+    if (state == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Handle(), focus))
+            focus_ = focus;
+        return;
+    }
+    // The first activation focuses the first control in tab order; later ones restore the focus.
+    if (focus_ == nullptr || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_))
+        focus_ = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (focus_ != nullptr)
+        FocusAsByKeyboard(focus_);
+}
+
+void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
+    if (item.CtlType != ODT_COMBOBOX)
+        return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == kNoItem)
+        return;  // a selection field with no item is only filled
+    const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+    if (length > 0) {
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID,
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        const SavedDC saved(item.hDC);  // the list's DC goes back as it came
+        SetBkMode(item.hDC, TRANSPARENT);
+        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SelectObject(item.hDC, fonts_->window.get());
+        ExtTextOutW(item.hDC, item.rcItem.left + Scale(kItemTextIndent), item.rcItem.top,
+                    ETO_CLIPPED, &item.rcItem, text.c_str(), static_cast<UINT>(text.size()),
+                    nullptr);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0)
+        DrawFocusRect(item.hDC, &item.rcItem);
+}
+
+void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
+    if (item.CtlType != ODT_COMBOBOX)
+        return;
+    const std::size_t index = item.CtlID - kFirstChildId;
+    if (item.CtlID >= kFirstChildId && index < children_.size() && children_[index].itemHeight > 0)
+        item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
+}
+
+void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    // The controls hold the old fonts until layout() hands them the new ones.
+    const std::unique_ptr<Fonts> old = std::exchange(fonts_, std::make_unique<Fonts>());
+    createFonts();
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    layout();
+}
+
+void Form::onSetFocus() {
+    // The focus goes on to the control that had it last.
+    if (focus_ != nullptr && IsWindowVisible(focus_) && IsWindowEnabled(focus_))
+        FocusAsByKeyboard(focus_);
+}
+
+bool Form::onSysCommand(WPARAM command) {
+    if ((command & kSysCommandMask) != SC_MINIMIZE || App()->MainForm() != this)
+        return false;
+    // The application window carries the taskbar button: minimising it hides the windows it
+    // owns, this one among them, and the button restores them.
+    ShowWindow(App()->Handle(), SW_MINIMIZE);
+    return true;
+}
+
+void Form::onClose() {
+    DestroyWindow(Handle());
+}
+
+void Form::onDestroy() {
+    if (App() != nullptr && App()->MainForm() == this)
+        PostQuitMessage(0);
+}
+
+}  // namespace platform
