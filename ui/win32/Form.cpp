@@ -131,23 +131,26 @@ HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style
         throw std::runtime_error("CreateWindowExW failed");
     }
     children_.back().hwnd = hwnd;
-    layout();
+    // Only the new control: laying out the whole form again for each one would cost a round
+    // trip per control already there, most of the start-up under Wine.
+    place(children_.back());
     return hwnd;
 }
 
 HWND Form::AddLabel(std::string_view caption, int left, int top) {
     return addChild(WC_STATICW, caption, SS_LEFT | SS_NOPREFIX, 0,
-                    {nullptr, {left, top, left, top}, true, false, 0});
+                    {nullptr, {left, top, left, top}, true, false, 0, false});
 }
 
 HWND Form::AddButton(std::string_view caption, int left, int top, int width, int height) {
     return addChild(WC_BUTTONW, caption, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                    {nullptr, {left, top, left + width, top + height}, false, false, 0});
+                    {nullptr, {left, top, left + width, top + height}, false, false, 0, false});
 }
 
 HWND Form::AddEdit(std::string_view text, int left, int top, int width, int height) {
-    HWND edit = addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                         {nullptr, {left, top, left + width, top + height}, false, false, 0});
+    HWND edit =
+        addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                 {nullptr, {left, top, left + width, top + height}, false, false, 0, false});
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);  // no length limit
     return edit;
 }
@@ -156,17 +159,27 @@ HWND Form::AddComboBox(int left, int top, int width, int itemHeight) {
     return addChild(
         WC_COMBOBOXW, {},
         CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
-        {nullptr, {left, top, left + width, top}, false, false, itemHeight});
+        {nullptr, {left, top, left + width, top}, false, false, itemHeight, false});
 }
 
 void Form::AddItem(HWND comboBox, std::string_view text) {
     const std::wstring wide = ToUtf16(text);
     SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    layout();
+    // The opened list grows by the item. Before the first show only once, when the window
+    // shows: each resize of the list costs a round trip to the X server under Wine.
+    const auto found =
+        std::find_if(children_.begin(), children_.end(),
+                     [comboBox](const Child& child) { return child.hwnd == comboBox; });
+    if (found == children_.end())
+        return;
+    if (IsWindowVisible(Handle()))
+        place(*found);
+    else
+        found->placeOnShow = true;
 }
 
 HWND Form::AddStatusBar(int panelCount) {
-    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0});
+    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0, false});
     std::vector<int> edges(static_cast<std::size_t>(panelCount), -1);  // -1: to the right edge
     SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     return bar;
@@ -195,39 +208,44 @@ void Form::layout() {
                      frame.bottom - frame.top + wrongHeight, sizeOnly);
     }
 
-    for (const Child& child : children_) {
-        SendMessageW(
-            child.hwnd, WM_SETFONT,
-            reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
-            FALSE);
-        if (child.statusBar) {
-            SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
-            continue;
-        }
-        const int left = Scale(child.rect96.left);
-        const int top = Scale(child.rect96.top);
-        int width = Scale(child.rect96.right - child.rect96.left);
-        int height = Scale(child.rect96.bottom - child.rect96.top);
-        if (child.autoSize) {
-            const std::wstring text = WindowText(child.hwnd);
-            WindowDC dc(child.hwnd);
-            Selected font(dc.get(), fonts_->window.get());
-            SIZE extent{};
-            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-            width = extent.cx;
-            height = extent.cy;
-        } else if (child.itemHeight > 0) {
-            const int itemHeight = Scale(child.itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
-            // The height of a drop-down list is that of the field and its opened list.
-            const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
-                     Scale(kDropDownFrame);
-        }
-        SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (Child& child : children_) {
+        child.placeOnShow = false;
+        place(child);
     }
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Form::place(const Child& child) {
+    SendMessageW(
+        child.hwnd, WM_SETFONT,
+        reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
+        FALSE);
+    if (child.statusBar) {
+        SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
+        return;
+    }
+    const int left = Scale(child.rect96.left);
+    const int top = Scale(child.rect96.top);
+    int width = Scale(child.rect96.right - child.rect96.left);
+    int height = Scale(child.rect96.bottom - child.rect96.top);
+    if (child.autoSize) {
+        const std::wstring text = WindowText(child.hwnd);
+        WindowDC dc(child.hwnd);
+        Selected font(dc.get(), fonts_->window.get());
+        SIZE extent{};
+        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        width = extent.cx;
+        height = extent.cy;
+    } else if (child.itemHeight > 0) {
+        const int itemHeight = Scale(child.itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+        // The height of a drop-down list is that of the field and its opened list.
+        const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
+        height =
+            itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) + Scale(kDropDownFrame);
+    }
+    SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -248,6 +266,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MEASUREITEM:
             onMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
             return TRUE;
+        case WM_WINDOWPOSCHANGING:
+            onWindowPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam));
+            break;
         case WM_DPICHANGED:
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
@@ -324,6 +345,17 @@ void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
     const std::size_t index = item.CtlID - kFirstChildId;
     if (item.CtlID >= kFirstChildId && index < children_.size() && children_[index].itemHeight > 0)
         item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
+}
+
+void Form::onWindowPosChanging(const WINDOWPOS& position) {
+    if ((position.flags & SWP_SHOWWINDOW) == 0)
+        return;
+    for (Child& child : children_) {
+        if (child.placeOnShow) {
+            child.placeOnShow = false;
+            place(child);
+        }
+    }
 }
 
 void Form::onDpiChanged(UINT dpi, const RECT& suggested) {
