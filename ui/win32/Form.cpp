@@ -123,17 +123,25 @@ HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style
     const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
     // In the list before it exists: a combo box asks for its item height while being created.
     children_.push_back(child);
-    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
-                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
-                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    // Created where it belongs, and only the new control is set up: laying out the whole form
+    // again for each one, or moving each one after its creation, cost round trips to the
+    // X server under Wine, most of the start-up there.
+    const std::wstring wide = ToUtf16(text);
+    const RECT rect = child.statusBar ? RECT{} : bounds(child, wide);
+    HWND hwnd =
+        CreateWindowExW(exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                        rect.top, rect.right - rect.left, rect.bottom - rect.top, Handle(),
+                        reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) {
         children_.pop_back();
         throw std::runtime_error("CreateWindowExW failed");
     }
     children_.back().hwnd = hwnd;
-    // Only the new control: laying out the whole form again for each one would cost a round
-    // trip per control already there, most of the start-up under Wine.
-    place(children_.back());
+    if (child.statusBar || child.itemHeight > 0) {
+        place(children_.back());  // sizes itself from its font and item height
+    } else {
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->window.get()), FALSE);
+    }
     return hwnd;
 }
 
@@ -224,28 +232,37 @@ void Form::place(const Child& child) {
         SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
         return;
     }
+    if (child.itemHeight > 0) {
+        const int itemHeight = Scale(child.itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+    }
+    const RECT rect = bounds(child, child.autoSize ? WindowText(child.hwnd) : std::wstring());
+    SetWindowPos(child.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Form::bounds(const Child& child, std::wstring_view text) const {
     const int left = Scale(child.rect96.left);
     const int top = Scale(child.rect96.top);
     int width = Scale(child.rect96.right - child.rect96.left);
     int height = Scale(child.rect96.bottom - child.rect96.top);
     if (child.autoSize) {
-        const std::wstring text = WindowText(child.hwnd);
-        WindowDC dc(child.hwnd);
+        // The screen's DC measures as the control's does: a label may not exist yet.
+        WindowDC dc(nullptr);
         Selected font(dc.get(), fonts_->window.get());
         SIZE extent{};
-        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
         width = extent.cx;
         height = extent.cy;
     } else if (child.itemHeight > 0) {
-        const int itemHeight = Scale(child.itemHeight);
-        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
-        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
         // The height of a drop-down list is that of the field and its opened list.
-        const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-        height =
-            itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) + Scale(kDropDownFrame);
+        const LRESULT count =
+            child.hwnd != nullptr ? SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0) : 0;
+        height = Scale(child.itemHeight) * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
+                 Scale(kDropDownFrame);
     }
-    SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return {left, top, left + width, top + height};
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -74,6 +74,8 @@ private:
     void layout();
     // One control's font, place and size, at the window's DPI.
     void place(const Child& child);
+    // Where `child` with the caption `text` (labels only) belongs in the client area.
+    RECT bounds(const Child& child, std::wstring_view text) const;
     void createFonts();
     BOOL onCommand(HWND control, WORD code);
     void onActivate(WORD state);
