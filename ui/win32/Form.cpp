@@ -173,17 +173,13 @@ HWND Form::AddComboBox(int left, int top, int width, int itemHeight) {
 void Form::AddItem(HWND comboBox, std::string_view text) {
     const std::wstring wide = ToUtf16(text);
     SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    // The opened list grows by the item. Before the first show only once, when the window
-    // shows: each resize of the list costs a round trip to the X server under Wine.
+    // The opened list grows by the item, once when it opens (onDropDown): under Wine each resize
+    // of the list costs round trips to the X server, and the items come one by one at start-up.
     const auto found =
         std::find_if(children_.begin(), children_.end(),
                      [comboBox](const Child& child) { return child.hwnd == comboBox; });
-    if (found == children_.end())
-        return;
-    if (IsWindowVisible(Handle()))
-        place(*found);
-    else
-        found->placeOnShow = true;
+    if (found != children_.end())
+        found->sizeOnDropDown = true;
 }
 
 HWND Form::AddStatusBar(int panelCount) {
@@ -217,7 +213,7 @@ void Form::layout() {
     }
 
     for (Child& child : children_) {
-        child.placeOnShow = false;
+        child.sizeOnDropDown = false;
         place(child);
     }
     InvalidateRect(Handle(), nullptr, TRUE);
@@ -283,9 +279,6 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MEASUREITEM:
             onMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
             return TRUE;
-        case WM_WINDOWPOSCHANGING:
-            onWindowPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam));
-            break;
         case WM_DPICHANGED:
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
@@ -310,6 +303,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL Form::onCommand(HWND control, WORD code) {
+    if (code == CBN_DROPDOWN)
+        onDropDown(control);  // before the list opens at the height it has
     const auto found = commands_.find({control, code});
     if (found == commands_.end())
         return FALSE;
@@ -364,13 +359,13 @@ void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
         item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
 }
 
-void Form::onWindowPosChanging(const WINDOWPOS& position) {
-    if ((position.flags & SWP_SHOWWINDOW) == 0)
-        return;
+void Form::onDropDown(HWND comboBox) {
     for (Child& child : children_) {
-        if (child.placeOnShow) {
-            child.placeOnShow = false;
-            place(child);
+        if (child.hwnd == comboBox && child.sizeOnDropDown) {
+            child.sizeOnDropDown = false;
+            const RECT rect = bounds(child, {});
+            SetWindowPos(comboBox, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
 }

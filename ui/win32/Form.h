@@ -62,11 +62,11 @@ public:
 private:
     struct Child {
         HWND hwnd;
-        RECT rect96;       // right/bottom unused for labels, which size themselves
-        bool autoSize;     // a label: sized to its caption in the window font
-        bool statusBar;    // positions itself along the bottom edge
-        int itemHeight;    // a combo box's item height at 96 dpi, else 0
-        bool placeOnShow;  // its size changed while the window was hidden
+        RECT rect96;          // right/bottom unused for labels, which size themselves
+        bool autoSize;        // a label: sized to its caption in the window font
+        bool statusBar;       // positions itself along the bottom edge
+        int itemHeight;       // a combo box's item height at 96 dpi, else 0
+        bool sizeOnDropDown;  // a combo box with items added since it was last sized
     };
     HWND addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                   Child child);
@@ -81,7 +81,7 @@ private:
     void onActivate(WORD state);
     void onDrawItem(const DRAWITEMSTRUCT& item);
     void onMeasureItem(MEASUREITEMSTRUCT& item);
-    void onWindowPosChanging(const WINDOWPOS& position);
+    void onDropDown(HWND comboBox);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void onSetFocus();
     bool onSysCommand(WPARAM command);
