@@ -6,6 +6,10 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"ZrvMinimalWindow";
 constexpr int kFontHeight = -11;
+// The face the tool's window asks for, not the older "MS Sans Serif" this label had: a face is
+// found by its own path (a replacement in the prefix, a bitmap face where Wine's fonts are
+// installed, a link to the CJK fonts on Windows), and the baseline takes the tool's path.
+constexpr wchar_t kFontFace[] = L"Microsoft Sans Serif";
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == WM_DESTROY) {
@@ -21,7 +25,7 @@ public:
     Font()
         : handle_(CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif")) {}
+                              DEFAULT_PITCH | FF_DONTCARE, kFontFace)) {}
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
     ~Font() {

@@ -190,6 +190,35 @@ TEST(WindowStart, FloatingPointEnvironment) {
     EXPECT_EQ(control & _MCW_EM, static_cast<unsigned int>(_MCW_EM));
 }
 
+// The opened list shows every item without scrolling, the first time (the items were added
+// while the window was hidden) as later.
+TEST(WindowStart, OpenedListShowsEveryItem) {
+    struct Row {
+        const char* note;
+    };
+    const Row rows[] = {{"first opening"}, {"opened again"}};
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(Form1->cb1, &info));
+    const auto last = static_cast<WPARAM>(core::kDataTypeCount - 1);
+    SetCursorPos(5, 5);  // off the list, whose items follow the pointer
+    for (const Row& row : rows) {
+        SendMessageW(Form1->cb1, CB_SHOWDROPDOWN, TRUE, 0);
+        Pump();
+        EXPECT_TRUE(IsWindowVisible(info.hwndList)) << row.note;
+        RECT item{};
+        SendMessageW(info.hwndList, LB_GETITEMRECT, last, reinterpret_cast<LPARAM>(&item));
+        RECT client{};
+        GetClientRect(info.hwndList, &client);
+        EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0), 0) << row.note;
+        EXPECT_GT(item.bottom, item.top) << row.note;
+        EXPECT_LE(item.bottom, client.bottom) << row.note << ": the last item is cut off";
+        SendMessageW(Form1->cb1, CB_SHOWDROPDOWN, FALSE, 0);
+        Pump();
+    }
+    EXPECT_EQ(platform::ItemIndex(Form1->cb1), 0);
+}
+
 // A move to a monitor of another DPI rescales the layout, the fonts and the list's items.
 TEST(WindowDpi, ChangeRescalesTheLayout) {
     for (const UINT dpi : {192u, 144u, 96u}) {

@@ -123,31 +123,42 @@ HWND Form::addChild(const wchar_t* className, std::string_view text, DWORD style
     const auto id = static_cast<UINT_PTR>(kFirstChildId + children_.size());
     // In the list before it exists: a combo box asks for its item height while being created.
     children_.push_back(child);
-    HWND hwnd = CreateWindowExW(exStyle, className, ToUtf16(text).c_str(),
-                                WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
-                                reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    // Created where it belongs, and only the new control is set up: laying out the whole form
+    // again for each one, or moving each one after its creation, cost round trips to the
+    // X server under Wine, most of the start-up there.
+    const std::wstring wide = ToUtf16(text);
+    const RECT rect = child.statusBar ? RECT{} : bounds(child, wide);
+    HWND hwnd =
+        CreateWindowExW(exStyle, className, wide.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                        rect.top, rect.right - rect.left, rect.bottom - rect.top, Handle(),
+                        reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) {
         children_.pop_back();
         throw std::runtime_error("CreateWindowExW failed");
     }
     children_.back().hwnd = hwnd;
-    layout();
+    if (child.statusBar || child.itemHeight > 0) {
+        place(children_.back());  // sizes itself from its font and item height
+    } else {
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->window.get()), FALSE);
+    }
     return hwnd;
 }
 
 HWND Form::AddLabel(std::string_view caption, int left, int top) {
     return addChild(WC_STATICW, caption, SS_LEFT | SS_NOPREFIX, 0,
-                    {nullptr, {left, top, left, top}, true, false, 0});
+                    {nullptr, {left, top, left, top}, true, false, 0, false});
 }
 
 HWND Form::AddButton(std::string_view caption, int left, int top, int width, int height) {
     return addChild(WC_BUTTONW, caption, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                    {nullptr, {left, top, left + width, top + height}, false, false, 0});
+                    {nullptr, {left, top, left + width, top + height}, false, false, 0, false});
 }
 
 HWND Form::AddEdit(std::string_view text, int left, int top, int width, int height) {
-    HWND edit = addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                         {nullptr, {left, top, left + width, top + height}, false, false, 0});
+    HWND edit =
+        addChild(WC_EDITW, text, ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                 {nullptr, {left, top, left + width, top + height}, false, false, 0, false});
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);  // no length limit
     return edit;
 }
@@ -156,17 +167,23 @@ HWND Form::AddComboBox(int left, int top, int width, int itemHeight) {
     return addChild(
         WC_COMBOBOXW, {},
         CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
-        {nullptr, {left, top, left + width, top}, false, false, itemHeight});
+        {nullptr, {left, top, left + width, top}, false, false, itemHeight, false});
 }
 
 void Form::AddItem(HWND comboBox, std::string_view text) {
     const std::wstring wide = ToUtf16(text);
     SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    layout();
+    // The opened list grows by the item, once when it opens (onDropDown): under Wine each resize
+    // of the list costs round trips to the X server, and the items come one by one at start-up.
+    const auto found =
+        std::find_if(children_.begin(), children_.end(),
+                     [comboBox](const Child& child) { return child.hwnd == comboBox; });
+    if (found != children_.end())
+        found->sizeOnDropDown = true;
 }
 
 HWND Form::AddStatusBar(int panelCount) {
-    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0});
+    HWND bar = addChild(STATUSCLASSNAMEW, {}, 0, 0, {nullptr, {}, false, true, 0, false});
     std::vector<int> edges(static_cast<std::size_t>(panelCount), -1);  // -1: to the right edge
     SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     return bar;
@@ -195,39 +212,53 @@ void Form::layout() {
                      frame.bottom - frame.top + wrongHeight, sizeOnly);
     }
 
-    for (const Child& child : children_) {
-        SendMessageW(
-            child.hwnd, WM_SETFONT,
-            reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
-            FALSE);
-        if (child.statusBar) {
-            SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
-            continue;
-        }
-        const int left = Scale(child.rect96.left);
-        const int top = Scale(child.rect96.top);
-        int width = Scale(child.rect96.right - child.rect96.left);
-        int height = Scale(child.rect96.bottom - child.rect96.top);
-        if (child.autoSize) {
-            const std::wstring text = WindowText(child.hwnd);
-            WindowDC dc(child.hwnd);
-            Selected font(dc.get(), fonts_->window.get());
-            SIZE extent{};
-            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-            width = extent.cx;
-            height = extent.cy;
-        } else if (child.itemHeight > 0) {
-            const int itemHeight = Scale(child.itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
-            SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
-            // The height of a drop-down list is that of the field and its opened list.
-            const auto count = SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0);
-            height = itemHeight * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
-                     Scale(kDropDownFrame);
-        }
-        SetWindowPos(child.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (Child& child : children_) {
+        child.sizeOnDropDown = false;
+        place(child);
     }
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Form::place(const Child& child) {
+    SendMessageW(
+        child.hwnd, WM_SETFONT,
+        reinterpret_cast<WPARAM>(child.statusBar ? fonts_->status.get() : fonts_->window.get()),
+        FALSE);
+    if (child.statusBar) {
+        SendMessageW(child.hwnd, WM_SIZE, 0, 0);  // it places itself along the bottom
+        return;
+    }
+    if (child.itemHeight > 0) {
+        const int itemHeight = Scale(child.itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
+        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+    }
+    const RECT rect = bounds(child, child.autoSize ? WindowText(child.hwnd) : std::wstring());
+    SetWindowPos(child.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Form::bounds(const Child& child, std::wstring_view text) const {
+    const int left = Scale(child.rect96.left);
+    const int top = Scale(child.rect96.top);
+    int width = Scale(child.rect96.right - child.rect96.left);
+    int height = Scale(child.rect96.bottom - child.rect96.top);
+    if (child.autoSize) {
+        // The screen's DC measures as the control's does: a label may not exist yet.
+        WindowDC dc(nullptr);
+        Selected font(dc.get(), fonts_->window.get());
+        SIZE extent{};
+        GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
+        width = extent.cx;
+        height = extent.cy;
+    } else if (child.itemHeight > 0) {
+        // The height of a drop-down list is that of the field and its opened list.
+        const LRESULT count =
+            child.hwnd != nullptr ? SendMessageW(child.hwnd, CB_GETCOUNT, 0, 0) : 0;
+        height = Scale(child.itemHeight) * static_cast<int>(std::max<LRESULT>(count, 1) + 1) +
+                 Scale(kDropDownFrame);
+    }
+    return {left, top, left + width, top + height};
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,6 +303,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL Form::onCommand(HWND control, WORD code) {
+    if (code == CBN_DROPDOWN)
+        onDropDown(control);  // before the list opens at the height it has
     const auto found = commands_.find({control, code});
     if (found == commands_.end())
         return FALSE;
@@ -324,6 +357,17 @@ void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
     const std::size_t index = item.CtlID - kFirstChildId;
     if (item.CtlID >= kFirstChildId && index < children_.size() && children_[index].itemHeight > 0)
         item.itemHeight = static_cast<UINT>(Scale(children_[index].itemHeight));
+}
+
+void Form::onDropDown(HWND comboBox) {
+    for (Child& child : children_) {
+        if (child.hwnd == comboBox && child.sizeOnDropDown) {
+            child.sizeOnDropDown = false;
+            const RECT rect = bounds(child, {});
+            SetWindowPos(comboBox, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
 }
 
 void Form::onDpiChanged(UINT dpi, const RECT& suggested) {

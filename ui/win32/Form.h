@@ -62,19 +62,26 @@ public:
 private:
     struct Child {
         HWND hwnd;
-        RECT rect96;     // right/bottom unused for labels, which size themselves
-        bool autoSize;   // a label: sized to its caption in the window font
-        bool statusBar;  // positions itself along the bottom edge
-        int itemHeight;  // a combo box's item height at 96 dpi, else 0
+        RECT rect96;          // right/bottom unused for labels, which size themselves
+        bool autoSize;        // a label: sized to its caption in the window font
+        bool statusBar;       // positions itself along the bottom edge
+        int itemHeight;       // a combo box's item height at 96 dpi, else 0
+        bool sizeOnDropDown;  // a combo box with items added since it was last sized
     };
     HWND addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                   Child child);
+    // The frame and every control, at the window's DPI.
     void layout();
+    // One control's font, place and size, at the window's DPI.
+    void place(const Child& child);
+    // Where `child` with the caption `text` (labels only) belongs in the client area.
+    RECT bounds(const Child& child, std::wstring_view text) const;
     void createFonts();
     BOOL onCommand(HWND control, WORD code);
     void onActivate(WORD state);
     void onDrawItem(const DRAWITEMSTRUCT& item);
     void onMeasureItem(MEASUREITEMSTRUCT& item);
+    void onDropDown(HWND comboBox);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void onSetFocus();
     bool onSysCommand(WPARAM command);

@@ -65,10 +65,10 @@ void TForm1::FormCreate(HWND) {
     platform::SetItemIndex(cb1, 0);
     platform::SetVisible(edtByte3, false);
     platform::SetVisible(edtByte2, false);
-    RECT bounds{};
-    GetWindowRect(Handle(), &bounds);
-    SetWindowPos(Handle(), HWND_TOPMOST, bounds.left, bounds.top, bounds.right - bounds.left,
-                 bounds.bottom - bounds.top, 0);
+    // Topmost from its first show. Where it is and its activation stay: it is activated when it
+    // shows, and activating the hidden window costs round trips to the X server under Wine.
+    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, keep);
     platform::App()->SetOnHint([this] { DisplayHint(Handle()); });
     platform::SetHint(btnCombine, "将2个或4个字节合成一个数据");
     platform::SetHint(btnSplit, "将一个数据拆成2个或4个字节");

@@ -78,6 +78,19 @@ private:
     std::size_t count_ = 0;
 };
 
+// Sends the tooltip control `tips` of `form` a TTM_ADDTOOLW, TTM_DELTOOLW or TTM_UPDATETIPTEXTW
+// for `control`, with its current hint.
+void SendTool(HWND tips, HWND form, HWND control, UINT message) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    std::wstring& hint = App()->Hints()[control];
+    tool.lpszText = hint.data();
+    SendMessageW(tips, message, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 std::u16string ToU16(std::wstring_view text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -166,19 +179,10 @@ void SetItemIndex(HWND comboBox, int index) {
 }
 
 void SetHint(HWND control, std::string_view hint) {
-    std::wstring& stored = App()->Hints()[control];
-    stored = ToUtf16(hint);
+    App()->Hints()[control] = ToUtf16(hint);
     // A control that shows its hint as a tooltip shows the new text.
-    HWND form = GetAncestor(control, GA_ROOT);
-    if (Form* owner = Form::FromHandle(form); owner != nullptr) {
-        HWND tips = App()->ToolTips(*owner);
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = form;
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = stored.data();
-        SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    if (Form* owner = Form::FromHandle(GetAncestor(control, GA_ROOT)); owner != nullptr)
+        App()->UpdateToolTip(*owner, control);
 }
 
 std::wstring Hint(HWND control) {
@@ -188,19 +192,8 @@ std::wstring Hint(HWND control) {
 }
 
 void SetShowHint(HWND control, bool show) {
-    HWND form = GetAncestor(control, GA_ROOT);
-    Form* owner = Form::FromHandle(form);
-    if (owner == nullptr)
-        return;
-    HWND tips = App()->ToolTips(*owner);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
-    tool.hwnd = form;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    std::wstring& hint = App()->Hints()[control];
-    tool.lpszText = hint.data();
-    SendMessageW(tips, show ? TTM_ADDTOOLW : TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (Form* owner = Form::FromHandle(GetAncestor(control, GA_ROOT)); owner != nullptr)
+        App()->SetToolTip(*owner, control, show);
 }
 
 void SetTabOrder(HWND first, HWND second) {
@@ -279,6 +272,7 @@ Application::~Application() {
         destroyMain_(mainForm_);
     mainForm_ = nullptr;
     toolTips_.clear();  // owned windows, destroyed before their owner
+    pendingToolTips_.clear();
     hwnd_.reset();
     theApplication = nullptr;
 }
@@ -392,6 +386,18 @@ void Application::showReport(const std::wstring& text) noexcept {
 }
 
 void Application::Idle() {
+    // The tooltip controls come once their forms show: creating them is no part of the start-up
+    // that the user waits for, and no tooltip can show before.
+    for (auto pending = pendingToolTips_.begin(); pending != pendingToolTips_.end();) {
+        Form* form = Form::FromHandle(pending->first);
+        if (form == nullptr) {
+            pending = pendingToolTips_.erase(pending);
+            continue;
+        }
+        ++pending;  // ToolTips removes the form's entry
+        if (IsWindowVisible(form->Handle()))
+            ToolTips(*form);
+    }
     HWND main = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
     HWND under = nullptr;
     POINT pointer{};
@@ -426,8 +432,32 @@ HWND Application::ToolTips(Form& form) {
                                    Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
+        const auto pending = pendingToolTips_.find(form.Handle());
+        if (pending != pendingToolTips_.end()) {
+            for (HWND control : pending->second)
+                SendTool(tips.get(), form.Handle(), control, TTM_ADDTOOLW);
+            pendingToolTips_.erase(pending);
+        }
     }
     return tips.get();
+}
+
+void Application::SetToolTip(Form& form, HWND control, bool show) {
+    const auto tips = toolTips_.find(form.Handle());
+    if (tips != toolTips_.end() && tips->second) {
+        SendTool(tips->second.get(), form.Handle(), control, show ? TTM_ADDTOOLW : TTM_DELTOOLW);
+        return;
+    }
+    std::vector<HWND>& pending = pendingToolTips_[form.Handle()];
+    std::erase(pending, control);
+    if (show)
+        pending.push_back(control);
+}
+
+void Application::UpdateToolTip(Form& form, HWND control) {
+    const auto tips = toolTips_.find(form.Handle());
+    if (tips != toolTips_.end() && tips->second)
+        SendTool(tips->second.get(), form.Handle(), control, TTM_UPDATETIPTEXTW);
 }
 
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

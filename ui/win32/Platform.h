@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Handles.h"
 #include "ui/common/AppRules.h"
@@ -129,8 +130,13 @@ public:
     // message queue runs empty.
     void Idle();
 
-    // The tooltip control of `form`, created on first use.
+    // The tooltip control of `form`, created on first use with the tooltips asked for so far.
     HWND ToolTips(Form& form);
+    // Shows `control`'s hint as its tooltip in `form`, or no longer. Until the tooltip control
+    // exists (the first idle time after `form` shows, or ToolTips), the request waits.
+    void SetToolTip(Form& form, HWND control, bool show);
+    // The tooltip of `control` in `form`, if any, shows its current hint.
+    void UpdateToolTip(Form& form, HWND control);
 
     // Hints by control, see SetHint.
     std::map<HWND, std::wstring>& Hints() { return hints_; }
@@ -160,6 +166,8 @@ private:
     std::wstring hint_;
     std::function<void()> onHint_;
     std::map<HWND, Window> toolTips_;  // form -> its tooltip control
+    // form -> the controls whose tooltips wait for the form's tooltip control
+    std::map<HWND, std::vector<HWND>> pendingToolTips_;
     std::map<HWND, std::wstring> hints_;
     Reporter reporter_;
 };
