@@ -7,15 +7,7 @@ program="$1"
 shots="$2"
 mkdir -p "$shots"
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../checks.sh"
 
 clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
 # The managed windows of a class, bottom of the stacking order first.
@@ -240,5 +232,4 @@ wait "$pid" || status=$?
 check "link: exit code" "0" "$status"
 rm -rf "$links"
 
-((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
-echo "all checks passed"
+checks_done

@@ -25,15 +25,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../checks.sh"
 # wait_for SECONDS COMMAND...: retries until the command succeeds
 wait_for() {
     local seconds="$1"

@@ -19,16 +19,7 @@ wine_prefix "$prefix"
 export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 wine "$helpers/zrv_set_decimal.exe" "," >/dev/null
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
-yes_no() { "$@" && echo yes || echo no; }
+source "$(dirname "$0")/../checks.sh"
 
 probe() { wine "$helpers/zrv_window_text.exe" "$@"; }
 clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
@@ -355,5 +346,4 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 check "exit code" "0" "$status"
 
-((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
-echo "all checks passed"
+checks_done

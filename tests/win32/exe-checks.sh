@@ -8,15 +8,7 @@
 #       DLL of the compiler (libstdc++, libgcc, winpthread) would be missing there
 set -euo pipefail
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../checks.sh"
 
 case "$1" in
     version)
@@ -52,5 +44,4 @@ case "$1" in
     *) echo "usage: $0 version|imports ..." >&2; exit 2 ;;
 esac
 
-((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
-echo "all checks passed"
+checks_done

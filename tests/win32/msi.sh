@@ -10,16 +10,7 @@ wine_prefix "$1"
 msi="$2"
 version="$3"
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
-yes_no() { "$@" && echo yes || echo no; }
+source "$(dirname "$0")/../checks.sh"
 
 product_code="$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "ProductCode" {print $2}' | tr -d '\r')"
 program="$WINEPREFIX/drive_c/Program Files/zrv/zrv.exe"
@@ -66,5 +57,4 @@ check "shortcut removed" "" "$(shortcut)"
 check "uninstall entry removed" "" "$(key_values "$uninstall_key")"
 check "our registry key removed" "" "$(key_values 'HKLM\Software\zrv')"
 
-((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
-echo "all checks passed"
+checks_done
