@@ -81,14 +81,23 @@ Form::Form(std::string_view caption, int left, int top, int clientWidth, int cli
       fonts_(std::make_unique<Fonts>()) {
     constexpr DWORD style =
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    // Owned by the application window, which carries the taskbar button. WM_NCCREATE stores the
-    // handle in hwnd_, which destroys the window should the rest of the construction fail.
-    if (CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top, 0, 0,
-                        App()->Handle(), nullptr, GetModuleHandleW(nullptr), this) == nullptr)
+    // Created at its size for the system's DPI: resizing it afterwards costs round trips to the
+    // X server under Wine. Owned by the application window, which carries the taskbar button.
+    // WM_NCCREATE stores the handle in hwnd_, which destroys the window should the rest of the
+    // construction fail.
+    dpi_ = GetDpiForSystem();
+    const RECT frame = frameFor(style, exStyle);
+    if (CreateWindowExW(exStyle, kFormClass, ToUtf16(caption).c_str(), style, left, top,
+                        frame.right - frame.left, frame.bottom - frame.top, App()->Handle(),
+                        nullptr, GetModuleHandleW(nullptr), this) == nullptr)
         throw std::runtime_error("CreateWindowExW failed");
-    dpi_ = GetDpiForWindow(Handle());
+    const UINT dpi = GetDpiForWindow(Handle());
+    const bool rescaled = dpi != dpi_;
+    dpi_ = dpi;
     createFonts();
-    layout();
+    // On a monitor of another DPI, or where the frame drawn differs from the one computed.
+    if (const SIZE missing = clientMissing(); rescaled || missing.cx != 0 || missing.cy != 0)
+        layout();
 }
 
 Form::~Form() {
@@ -193,23 +202,30 @@ void Form::OnCommand(HWND control, WORD code, std::function<void()> handler) {
     commands_[{control, code}] = std::move(handler);
 }
 
-void Form::layout() {
+RECT Form::frameFor(DWORD style, DWORD exStyle) const {
     RECT frame{0, 0, Scale(clientWidth96_), Scale(clientHeight96_)};
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
     AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
+    return frame;
+}
+
+SIZE Form::clientMissing() const {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    return {Scale(clientWidth96_) - client.right, Scale(clientHeight96_) - client.bottom};
+}
+
+void Form::layout() {
+    const RECT frame = frameFor(static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
+                                static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
     constexpr UINT sizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
     SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  sizeOnly);
     // Where the frame drawn differs from the one computed for this DPI (a system that scales
     // no non-client area), the client area still gets its size.
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    const int wrongWidth = Scale(clientWidth96_) - client.right;
-    const int wrongHeight = Scale(clientHeight96_) - client.bottom;
-    if (wrongWidth != 0 || wrongHeight != 0) {
-        SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left + wrongWidth,
-                     frame.bottom - frame.top + wrongHeight, sizeOnly);
+    const SIZE wrong = clientMissing();
+    if (wrong.cx != 0 || wrong.cy != 0) {
+        SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left + wrong.cx,
+                     frame.bottom - frame.top + wrong.cy, sizeOnly);
     }
 
     for (Child& child : children_) {
@@ -229,9 +245,13 @@ void Form::place(const Child& child) {
         return;
     }
     if (child.itemHeight > 0) {
+        // Asked for while it is created (onMeasureItem): set only where the font changed it, as
+        // each change resizes the list.
         const int itemHeight = Scale(child.itemHeight);
-        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, kSelectionField, itemHeight);
-        SendMessageW(child.hwnd, CB_SETITEMHEIGHT, 0, itemHeight);
+        for (const WPARAM part : {kSelectionField, WPARAM{0}}) {
+            if (SendMessageW(child.hwnd, CB_GETITEMHEIGHT, part, 0) != itemHeight)
+                SendMessageW(child.hwnd, CB_SETITEMHEIGHT, part, itemHeight);
+        }
     }
     const RECT rect = bounds(child, child.autoSize ? WindowText(child.hwnd) : std::wstring());
     SetWindowPos(child.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left,

@@ -70,6 +70,10 @@ private:
     };
     HWND addChild(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                   Child child);
+    // The window rectangle, from (0, 0), that holds the client area at `dpi_`.
+    RECT frameFor(DWORD style, DWORD exStyle) const;
+    // How much wider and higher the client area should be at `dpi_`; zero when it is right.
+    SIZE clientMissing() const;
     // The frame and every control, at the window's DPI.
     void layout();
     // One control's font, place and size, at the window's DPI.

@@ -17,20 +17,23 @@ core::TDataType SelectedType(HWND box) {
 
 }  // namespace
 
-TForm1::TForm1() : Form("数据转换工具（ZRV）", 365, 161, 258, 190) {
+// Topmost from its creation, before its first show; setting it later costs a round trip to the
+// X server under Wine.
+TForm1::TForm1() : Form("数据转换工具（ZRV）", 365, 161, 258, 190, WS_EX_TOPMOST) {
     Label1 = AddLabel("代码（十六进制）：", 8, 8);
     Label2 = AddLabel("数据类型：", 8, 48);
     Label3 = AddLabel("数据：", 8, 88);
     Label4 = AddLabel("高字节→低字节", 136, 8);
+    // Created in tab order, so that SetTabOrder below moves none of them.
     btnCombine = AddButton("合成数据", 40, 136, 65, 25);
-    edtByte3 = AddEdit("00", 120, 24, 25, 21);
-    edtByte2 = AddEdit("00", 88, 24, 25, 21);
-    edtByte1 = AddEdit("00", 56, 24, 25, 21);
     edtByte0 = AddEdit("00", 24, 24, 25, 21);
-    edtResult = AddEdit("", 24, 104, 105, 21);
+    edtByte1 = AddEdit("00", 56, 24, 25, 21);
+    edtByte2 = AddEdit("00", 88, 24, 25, 21);
+    edtByte3 = AddEdit("00", 120, 24, 25, 21);
     cb1 = AddComboBox(24, 64, 209, 16);
     for (int type = 0; type < core::kDataTypeCount; ++type)
         AddItem(cb1, core::DataTypeText(static_cast<core::TDataType>(type)));
+    edtResult = AddEdit("", 24, 104, 105, 21);
     btnSplit = AddButton("拆成字节", 136, 136, 65, 25);
     sbInfo = AddStatusBar(1);
 
@@ -65,10 +68,6 @@ void TForm1::FormCreate(HWND) {
     platform::SetItemIndex(cb1, 0);
     platform::SetVisible(edtByte3, false);
     platform::SetVisible(edtByte2, false);
-    // Topmost from its first show. Where it is and its activation stay: it is activated when it
-    // shows, and activating the hidden window costs round trips to the X server under Wine.
-    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, keep);
     platform::App()->SetOnHint([this] { DisplayHint(Handle()); });
     platform::SetHint(btnCombine, "将2个或4个字节合成一个数据");
     platform::SetHint(btnSplit, "将一个数据拆成2个或4个字节");

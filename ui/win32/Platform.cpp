@@ -197,7 +197,9 @@ void SetShowHint(HWND control, bool show) {
 }
 
 void SetTabOrder(HWND first, HWND second) {
-    SetWindowPos(second, first, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Controls created in tab order are there already, without a move.
+    if (GetWindow(first, GW_HWNDNEXT) != second)
+        SetWindowPos(second, first, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void SetPanelText(HWND statusBar, int index, std::string_view text) {
