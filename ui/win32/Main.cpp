@@ -68,6 +68,11 @@ void TForm1::FormCreate(HWND) {
     platform::SetItemIndex(cb1, 0);
     platform::SetVisible(edtByte3, false);
     platform::SetVisible(edtByte2, false);
+    // Created topmost already, so it is in the band from its first show; asked again here,
+    // keeping place, size and activation (activating the hidden window costs X round trips
+    // under Wine).
+    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, keep);
     platform::App()->SetOnHint([this] { DisplayHint(Handle()); });
     platform::SetHint(btnCombine, "将2个或4个字节合成一个数据");
     platform::SetHint(btnSplit, "将一个数据拆成2个或4个字节");
