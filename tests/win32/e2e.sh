@@ -259,6 +259,19 @@ check "tooltip hidden about 2500 ms later" "yes" \
     "$([[ -n "$hidden_ms" ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 sleep 0.5
 check "tooltip not shown again on the same button" "" "$(probe tooltip)"
+# A click hides the tooltip, and it stays away while the pointer stays on that button.
+at 240 120
+settle
+at "${combine[@]}"
+sleep 0.2
+xdotool click 1
+sleep 1.2
+check "no tooltip after a click, pointer still on the button" "" "$(probe tooltip)"
+at 240 120
+settle
+at "${combine[@]}"
+sleep 1.2
+check "tooltip again once the pointer has come back" "将2个或4个字节合成一个数据" "$(probe tooltip)"
 
 echo "== tab order"
 # Four-byte layout; focus on Combine by a click, then Tab through the fields, typing into each:

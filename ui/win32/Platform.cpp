@@ -78,6 +78,38 @@ private:
     std::size_t count_ = 0;
 };
 
+// A key or mouse button going down: it hides a tooltip, which then stays away while the pointer
+// stays on the same control.
+bool IsKeyOrButtonPress(UINT message) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether `control` is a tool of the tooltip control `tips` of `form`.
+bool HasTool(HWND tips, HWND form, HWND control) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    return SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+}
+
 // Sends the tooltip control `tips` of `form` a TTM_ADDTOOLW, TTM_DELTOOLW or TTM_UPDATETIPTEXTW
 // for `control`, with its current hint.
 void SendTool(HWND tips, HWND form, HWND control, UINT message) {
@@ -322,8 +354,14 @@ bool Application::ProcessMessages(int* exitCode) {
                 *exitCode = static_cast<int>(message.wParam);
             return false;
         }
-        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
-            popToolTips();
+        if (IsKeyOrButtonPress(message.message)) {
+            // A key goes to the focus, a button to the control under the pointer.
+            const bool key = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+            silenceToolTips(key ? under_ : message.hwnd);
+        } else if (message.message == WM_MOUSEMOVE && silenced_ && message.hwnd != silencedOver_) {
+            // Before the move reaches the tooltip control, so that it starts its delay.
+            restoreToolTip();
+        }
         HWND main = mainForm_ != nullptr ? mainForm_->Handle() : nullptr;
         // Tab and Shift+Tab move the focus in tab order; an edit entered so selects its text.
         if (main != nullptr && IsDialogMessageW(main, &message))
@@ -412,6 +450,7 @@ void Application::Idle() {
             under = ChildWindowFromPointEx(main, client, CWP_SKIPINVISIBLE);
         }
     }
+    under_ = under;
     std::wstring hint;
     for (HWND window = under; window != nullptr && hint.empty();
          window = window == main ? nullptr : GetAncestor(window, GA_PARENT))
@@ -531,6 +570,28 @@ bool Application::onClose() {
 
 void Application::popToolTips() {
     for (const auto& [form, tips] : toolTips_) SendMessageW(tips.get(), TTM_POP, 0, 0);
+}
+
+void Application::silenceToolTips(HWND over) {
+    popToolTips();
+    restoreToolTip();
+    // Its tool leaves the tooltip control for the time being: a tool that stays, even in an
+    // inactive tooltip control, shows again after the delay under Wine.
+    const auto tips = toolTips_.find(GetParent(over));
+    if (tips == toolTips_.end() || !tips->second || !HasTool(tips->second.get(), tips->first, over))
+        return;
+    SendTool(tips->second.get(), tips->first, over, TTM_DELTOOLW);
+    silenced_ = true;
+    silencedOver_ = over;
+}
+
+void Application::restoreToolTip() {
+    if (!silenced_)
+        return;
+    silenced_ = false;
+    const auto tips = toolTips_.find(GetParent(silencedOver_));
+    if (tips != toolTips_.end() && tips->second && IsWindow(silencedOver_))
+        SendTool(tips->second.get(), tips->first, silencedOver_, TTM_ADDTOOLW);
 }
 
 void Application::readDecimalSeparator() {

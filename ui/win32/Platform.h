@@ -153,6 +153,8 @@ private:
     bool onActivate(WORD state);
     bool onClose();
     void popToolTips();
+    void silenceToolTips(HWND over);
+    void restoreToolTip();
     void adopt(Form* form, void (*destroy)(Form*));
     void readDecimalSeparator();
     void showReport(const std::wstring& text) noexcept;
@@ -166,6 +168,11 @@ private:
     std::wstring hint_;
     std::function<void()> onHint_;
     std::map<HWND, Window> toolTips_;  // form -> its tooltip control
+    // After a key or mouse button, no tooltip until the pointer moves over another window than
+    // `silencedOver_`, the one it was over then.
+    bool silenced_ = false;
+    HWND silencedOver_ = nullptr;
+    HWND under_ = nullptr;  // the control under the pointer at the last idle time
     // form -> the controls whose tooltips wait for the form's tooltip control
     std::map<HWND, std::vector<HWND>> pendingToolTips_;
     std::map<HWND, std::wstring> hints_;
