@@ -84,7 +84,7 @@ TForm1::TForm1()
     move(365, 161);
     setFixedSize(258, 190);  // also tells the window manager that it cannot be resized
 
-    // The design face rarely exists here; the CJK face supplies every glyph in its place.
+    // "MS Sans Serif" rarely exists on Linux; the CJK face supplies every glyph in its place.
     QFont face(QStringLiteral("MS Sans Serif"));
     face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("WenQuanYi Micro Hei")});
     face.setPixelSize(11);

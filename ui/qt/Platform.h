@@ -10,10 +10,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/common/CreateInto.h"
 
 class QApplication;
 class QLabel;
@@ -179,20 +180,7 @@ private:
 
 template <class T>
 void Application::CreateForm(T*& reference) {
-    void* storage = ::operator new(sizeof(T));
-    reference = static_cast<T*>(storage);
-    try {
-        new (storage) T();
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(storage);
-        throw;
-    }
-    adopt(reference, [](QWidget* form) {
-        T* window = static_cast<T*>(form);
-        window->~T();
-        ::operator delete(window);
-    });
+    adopt(ui::CreateInto(reference), &ui::DestroyCreated<T, QWidget>);
 }
 
 // Connects a signal to a handler that takes the sender; exceptions end in the error report.

@@ -11,13 +11,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Handles.h"
 #include "ui/common/AppRules.h"
+#include "ui/common/CreateInto.h"
 
 namespace platform {
 
@@ -186,20 +186,7 @@ void Application::Invoke(Handler&& handler) noexcept {
 
 template <class T>
 void Application::CreateForm(T*& reference) {
-    void* storage = ::operator new(sizeof(T));
-    reference = static_cast<T*>(storage);
-    try {
-        new (storage) T();
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(storage);
-        throw;
-    }
-    adopt(reference, [](Form* form) {
-        T* window = static_cast<T*>(form);
-        window->~T();
-        ::operator delete(window);
-    });
+    adopt(ui::CreateInto(reference), &ui::DestroyCreated<T, Form>);
 }
 
 }  // namespace platform
