@@ -8,8 +8,8 @@ shots="$2"
 mkdir -p "$shots"
 
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/../x11.sh"
 
-clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
 # The managed windows of a class, bottom of the stacking order first.
 windows_of() {
     local w
@@ -18,20 +18,7 @@ windows_of() {
     done
     return 0
 }
-# wait_for COMMAND...: retries for up to 30 s until the command prints something (a busy machine
-# can be slow to show the first window)
-wait_for() {
-    local out
-    for _ in $(seq 600); do
-        out="$("$@" || true)"
-        [[ -n "$out" ]] && { echo "$out"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
 other_zrv() { windows_of zrv | grep -v -x "$main"; }
-stack_index() { clients | tr ' ' '\n' | grep -n -x "$1" | cut -d: -f1; }
-settle() { sleep 0.3; }
 has() { grep -q "$1" <<<"$2" && echo yes || echo no; }
 # mwm_bits WINDOW FIELD MASK: FIELD (1 functions, 2 decorations) of _MOTIF_WM_HINTS and MASK, or
 # "unset" without the hint or its flag

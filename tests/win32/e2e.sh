@@ -20,9 +20,9 @@ export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 wine "$helpers/zrv_set_decimal.exe" "," >/dev/null
 
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/../x11.sh"
 
 probe() { wine "$helpers/zrv_window_text.exe" "$@"; }
-clients() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
 windows_of_pid() {  # the managed windows of a process, bottom of the stacking order first
     local w
     for w in $(clients); do
@@ -31,15 +31,6 @@ windows_of_pid() {  # the managed windows of a process, bottom of the stacking o
     return 0
 }
 name_of() { xprop -id "$1" _NET_WM_NAME | sed 's/.* = //'; }
-wait_for() {  # wait_for COMMAND...: retries for up to 30 s until the command prints something
-    local out
-    for _ in $(seq 300); do
-        out="$("$@" || true)"
-        [[ -n "$out" ]] && { echo "$out"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 main_window() {
     local w
     for w in $(windows_of_pid "$pid"); do
@@ -47,9 +38,7 @@ main_window() {
     done
     return 0
 }
-stack_index() { clients | tr ' ' '\n' | grep -n -x "$1" | cut -d: -f1; }
 has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
-settle() { sleep 0.3; }
 
 wine "$program" &
 pid=$!
