@@ -12,7 +12,6 @@
 
 #include "Platform.h"
 #include "core/data_types.h"
-#include "ui/common/AppRules.h"
 #include "ui/common/FieldTexts.h"
 
 TForm1* Form1 = nullptr;
@@ -26,19 +25,6 @@ QString FromUtf8(std::string_view text) {
 std::string ToUtf8(QStringView text) {
     const QByteArray utf8 = text.toUtf8();
     return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
-}
-
-// The Combine reads a byte field by its first two characters only; converting just those (a
-// surrogate pair whole, so that the UTF-8 begins as the whole text's does) keeps a field of
-// megabytes cheap.
-std::string ByteFieldText(const QString& text) {
-    constexpr int kCharactersRead = 2;
-    const std::u16string_view units(QStringView(text).utf16(),
-                                    static_cast<std::size_t>(text.size()));
-    std::size_t length = 0;
-    for (int i = 0; i < kCharactersRead; ++i)
-        length += ui::FirstCharacterLength(units.substr(length));
-    return ToUtf8(QStringView(text).left(static_cast<qsizetype>(length)));
 }
 
 core::TDataType SelectedType(const QComboBox* box) {
@@ -134,10 +120,10 @@ TForm1::TForm1()
 }
 
 void TForm1::btnCombineClick(QObject*) {
-    const std::string byte3 = ByteFieldText(edtByte3->text());
-    const std::string byte2 = ByteFieldText(edtByte2->text());
-    const std::string byte1 = ByteFieldText(edtByte1->text());
-    const std::string byte0 = ByteFieldText(edtByte0->text());
+    const std::string byte3 = ToUtf8(edtByte3->text());
+    const std::string byte2 = ToUtf8(edtByte2->text());
+    const std::string byte1 = ToUtf8(edtByte1->text());
+    const std::string byte0 = ToUtf8(edtByte0->text());
     const core::TDataType type = SelectedType(cb1);
     platform::SetText(edtResult, FromUtf8(ui::CombineTexts(type, {byte0, byte1, byte2, byte3})));
 }
