@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "Platform.h"
+#include "Application.h"
 
 namespace test {
 
@@ -126,8 +126,8 @@ inline std::shared_ptr<Report> AnswerNextReport() {
 // A test main that stands on our application object instead of a bare QApplication.
 #define TEST_MAIN_WITH_APPLICATION(TestClass)   \
     int main(int argc, char** argv) {           \
-        platform::Application app(argc, argv);  \
-        app.Initialize();                       \
+        app::Application application(argc, argv);  \
+        application.Initialize();               \
         TestClass test;                         \
         return QTest::qExec(&test, argc, argv); \
     }

@@ -12,7 +12,7 @@
 
 #include "PlatformChoice.h"
 
-using platform::QtPlatform;
+using app::QtPlatform;
 
 Q_DECLARE_METATYPE(QtPlatform)
 
@@ -29,7 +29,7 @@ const char* Variable(const QByteArray& cell) {
 // Holds the cells of a row for as long as the environment points into them.
 struct Row {
     QByteArray qtPlatform, display, waylandDisplay, waylandSocket, runtimeDir;
-    platform::StartEnvironment environment() const {
+    app::StartEnvironment environment() const {
         return {Variable(qtPlatform), Variable(display), Variable(waylandDisplay),
                 Variable(waylandSocket), Variable(runtimeDir)};
     }
@@ -182,7 +182,7 @@ void PlatformChoiceTest::choice() {
     argv.push_back(nullptr);
 
     QStringList asked;
-    const platform::DisplayProbe probe{
+    const app::DisplayProbe probe{
         .xServerAccepts =
             [&](const std::string& display) {
                 asked << QStringLiteral("x ") + QString::fromStdString(display);
@@ -194,7 +194,7 @@ void PlatformChoiceTest::choice() {
                 return answering.contains(QString::fromStdString(path));
             },
     };
-    const QtPlatform chosen = platform::ChoosePlatform(
+    const QtPlatform chosen = app::ChoosePlatform(
         row.environment(), static_cast<int>(argv.size() - 1), argv.data(), probe);
     QCOMPARE(chosen, expected);
     QCOMPARE(asked, probed);
@@ -230,11 +230,11 @@ void PlatformChoiceTest::noDisplayMessage_data() {
 void PlatformChoiceTest::noDisplayMessage() {
     const Row row = FetchRow();
     QFETCH(QString, message);
-    QCOMPARE(QString::fromStdString(platform::NoDisplayMessage(row.environment(), "zrv")), message);
+    QCOMPARE(QString::fromStdString(app::NoDisplayMessage(row.environment(), "zrv")), message);
 }
 
 void PlatformChoiceTest::waylandProbe() {
-    const auto accepts = platform::SystemProbe().waylandAccepts;
+    const auto accepts = app::SystemProbe().waylandAccepts;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray live = QFile::encodeName(dir.filePath(QStringLiteral("live")));
@@ -260,7 +260,7 @@ void PlatformChoiceTest::waylandProbe() {
 
 // Run on a display of its own: DISPLAY names a live X server.
 void PlatformChoiceTest::xProbe() {
-    const auto accepts = platform::SystemProbe().xServerAccepts;
+    const auto accepts = app::SystemProbe().xServerAccepts;
     const char* display = std::getenv("DISPLAY");
     QVERIFY2(display != nullptr && *display != '\0', "run this test with a display");
     QVERIFY(accepts(display));

@@ -21,7 +21,10 @@
 #include <memory>
 
 #include "Main.h"
-#include "Platform.h"
+#include "Application.h"
+#include "Controls.h"
+#include "Hints.h"
+#include "SystemSettings.h"
 #include "TestSupport.h"
 #include "core/field_text.h"
 
@@ -104,7 +107,7 @@ class WindowTest : public QObject {
     }
     QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
     QComboBox* List() { return Find<QComboBox>("cb1"); }
-    QString Status() { return Find<platform::StatusBar>("sbInfo")->panelText(0); }
+    QString Status() { return Find<app::StatusBar>("sbInfo")->panelText(0); }
 
     // Picks an item as the user does: focus the list, then keys on the closed box.
     void Select(int index) {
@@ -186,7 +189,7 @@ private:
 
 void WindowTest::initTestCase() {
     QCursor::setPos(0, 0);
-    platform::App()->CreateForm(Form1);
+    app::App()->CreateForm(Form1);
     QVERIFY(Form1 != nullptr);
     QVERIFY(test::ShowActive(Form1));
     Rest(100);
@@ -204,7 +207,7 @@ void WindowTest::startState() {
     QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
     QCOMPARE(Status(), QString());
-    QVERIFY(!Find<platform::StatusBar>("sbInfo")->isSizeGripEnabled());
+    QVERIFY(!Find<app::StatusBar>("sbInfo")->isSizeGripEnabled());
 
     const QStringList items{
         "无符号16位整数",    "有符号16位整数",          "无符号32位整数",         "有符号32位整数",
@@ -505,7 +508,7 @@ void WindowTest::failingSplitReports() {
     Click("btnSplit");
     QVERIFY(report->seen);
     QCOMPARE(report->text, message);
-    QCOMPARE(report->title, platform::App()->Title());
+    QCOMPARE(report->title, app::App()->Title());
     QCOMPARE(report->icon, QMessageBox::Critical);
     QCOMPARE(report->buttons, QStringList{"OK"});
     QVERIFY(report->modal && report->topmost);
@@ -514,7 +517,7 @@ void WindowTest::failingSplitReports() {
                               Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
              Qt::Dialog | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QCOMPARE(report->owner, static_cast<QWidget*>(Form1));
-    QCOMPARE(report->clipboard, "---------------------------\n" + platform::App()->Title() +
+    QCOMPARE(report->clipboard, "---------------------------\n" + app::App()->Title() +
                                     "\n---------------------------\n" + message +
                                     "\n---------------------------\nOK   \n"
                                     "---------------------------\n");
@@ -560,7 +563,7 @@ void WindowTest::hintFollowsPointer() {
     else
         PointAt(Form1->findChild<QWidget*>(name));
     QCOMPARE(Status(), hint);
-    QCOMPARE(platform::App()->CurrentHint(), hint);
+    QCOMPARE(app::App()->CurrentHint(), hint);
 }
 
 void WindowTest::toolTipTiming() {
@@ -751,7 +754,7 @@ void WindowTest::itemDrawing() {
     QImage image(180, 30, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    platform::ComboBox::DrawItem(&painter, box, item, text, selected, focused);
+    app::ComboBox::DrawItem(&painter, box, item, text, selected, focused);
     painter.end();
     const QPalette& palette = box->palette();
     const QRgb fill =
@@ -789,7 +792,7 @@ void WindowTest::listDrawing() {
     QFETCH(QString, where);
     QFETCH(int, item);
     QFETCH(bool, selected);
-    auto* box = static_cast<platform::ComboBox*>(List());
+    auto* box = static_cast<app::ComboBox*>(List());
     Select(where == QLatin1String("box") ? item : 0);
     QCursor::setPos(0, 0);  // the pointer would pick the item under it
     Rest(50);
@@ -888,9 +891,9 @@ void WindowTest::qtTextsInLanguage_data() {
 
 void WindowTest::qtTextsInLanguage() {
     QFETCH(QString, locale);
-    platform::App()->LoadQtTranslations(QLocale(locale));
+    app::App()->Translations().Load(QLocale(locale));
     CheckQtTexts(kQtTexts.value(locale));
-    platform::App()->LoadQtTranslations(QLocale::system());
+    app::App()->Translations().Load(QLocale::system());
 }
 
 // Run once more by CTest under LANG=zh_CN.UTF-8: the start loads the user's language.

@@ -7,10 +7,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace platform {
+namespace app {
 class Edit;
 class StatusBar;
-}  // namespace platform
+}  // namespace app
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -18,18 +18,18 @@ public:
     TForm1();
 
     QPushButton* btnCombine;
-    platform::Edit* edtByte3;
-    platform::Edit* edtByte2;
-    platform::Edit* edtByte1;
-    platform::Edit* edtByte0;
-    platform::Edit* edtResult;
+    app::Edit* edtByte3;
+    app::Edit* edtByte2;
+    app::Edit* edtByte1;
+    app::Edit* edtByte0;
+    app::Edit* edtResult;
     QComboBox* cb1;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
     QPushButton* btnSplit;
-    platform::StatusBar* sbInfo;
+    app::StatusBar* sbInfo;
 
     void btnCombineClick(QObject* Sender);
     void FormCreate(QObject* Sender);

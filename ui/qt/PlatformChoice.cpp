@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -150,4 +150,4 @@ void ApplyPlatformChoice(int argc, const char* const* argv) {
     }
 }
 
-}  // namespace platform
+}  // namespace app

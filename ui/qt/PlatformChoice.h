@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace app {
 
 // The variables the choice depends on, as the process got them; null for an unset variable.
 struct StartEnvironment {
@@ -71,4 +71,4 @@ std::string NoDisplayMessage(const StartEnvironment& environment, const std::str
 // code 1. Call it before the Qt application is created.
 void ApplyPlatformChoice(int argc, const char* const* argv);
 
-}  // namespace platform
+}  // namespace app

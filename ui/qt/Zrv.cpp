@@ -1,9 +1,9 @@
 #include "Main.h"
-#include "Platform.h"
+#include "Application.h"
 
 int main(int argc, char* argv[]) {
-    platform::Application app(argc, argv);
-    app.Initialize();
-    app.CreateForm(Form1);
-    return app.Run();
+    app::Application application(argc, argv);
+    application.Initialize();
+    application.CreateForm(Form1);
+    return application.Run();
 }

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "Platform.h"
+#include "Application.h"
+#include "Hints.h"
+#include "SystemSettings.h"
 #include "TestSupport.h"
 #include "core/data_types.h"
 #include "core/field_text.h"
@@ -35,7 +37,7 @@ Probe* Probe::seenDuringConstruction = nullptr;
 
 }  // namespace
 
-class PlatformTest : public QObject {
+class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
     void titleFromExecutable_data();
@@ -48,7 +50,7 @@ private slots:
     void hintHandlerOnlyOnChange();
 };
 
-void PlatformTest::titleFromExecutable_data() {
+void ApplicationTest::titleFromExecutable_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("plain") << "/usr/bin/zrv"
@@ -75,30 +77,30 @@ void PlatformTest::titleFromExecutable_data() {
         << QString::fromUcs4(U"/x/\U0001D400AB") << QString::fromUcs4(U"\U0001D400ab");
 }
 
-void PlatformTest::titleFromExecutable() {
+void ApplicationTest::titleFromExecutable() {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(platform::TitleFromExecutable(path), title);
+    QCOMPARE(app::TitleFromExecutable(path), title);
 }
 
-void PlatformTest::createFormStoresBeforeConstruction() {
-    platform::App()->CreateForm(Probe::instance);
+void ApplicationTest::createFormStoresBeforeConstruction() {
+    app::App()->CreateForm(Probe::instance);
     QVERIFY(Probe::instance != nullptr);
     QCOMPARE(Probe::seenDuringConstruction, Probe::instance);
-    QCOMPARE(platform::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
+    QCOMPARE(app::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
     QVERIFY(test::ShowActive(Probe::instance));
 }
 
-void PlatformTest::identity_data() {
+void ApplicationTest::identity_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("value");
-    // CTest starts this test through a link named PLATFORM.TEST.
+    // CTest starts this test through a link named APPLICATION.TEST.
     QTest::newRow("started through the link") << "argv0"
-                                              << "PLATFORM.TEST";
+                                              << "APPLICATION.TEST";
     QTest::newRow("title from the link's name") << "title"
-                                                << "Platform";
+                                                << "Application";
     QTest::newRow("icon name from the title") << "_NET_WM_ICON_NAME"
-                                              << "_NET_WM_ICON_NAME(UTF8_STRING) = \"Platform\"";
+                                              << "_NET_WM_ICON_NAME(UTF8_STRING) = \"Application\"";
     QTest::newRow("window class of the program") << "WM_CLASS"
                                                  << "WM_CLASS(STRING) = \"zrv\", \"zrv\"";
     QTest::newRow("application name") << "name"
@@ -107,7 +109,7 @@ void PlatformTest::identity_data() {
                                    << "zrv";
 }
 
-void PlatformTest::identity() {
+void ApplicationTest::identity() {
     QFETCH(QString, what);
     QFETCH(QString, value);
     QVERIFY(Probe::instance != nullptr && Probe::instance->isVisible());
@@ -115,7 +117,7 @@ void PlatformTest::identity() {
     if (what == QLatin1String("argv0")) {
         actual = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
     } else if (what == QLatin1String("title")) {
-        actual = platform::App()->Title();
+        actual = app::App()->Title();
     } else if (what == QLatin1String("name")) {
         actual = QCoreApplication::applicationName();
     } else if (what == QLatin1String("desktop")) {
@@ -130,7 +132,7 @@ void PlatformTest::identity() {
     QCOMPARE(actual, value);
 }
 
-void PlatformTest::escapingExceptionIsReported_data() {
+void ApplicationTest::escapingExceptionIsReported_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
     QTest::newRow("math error") << 0 << "Invalid floating point operation.";
@@ -138,11 +140,11 @@ void PlatformTest::escapingExceptionIsReported_data() {
     QTest::newRow("not a std exception") << 2 << "";
 }
 
-void PlatformTest::escapingExceptionIsReported() {
+void ApplicationTest::escapingExceptionIsReported() {
     QFETCH(int, kind);
     QFETCH(QString, text);
     const auto report = test::AnswerNextReport();
-    platform::App()->Invoke([&] {
+    app::App()->Invoke([&] {
         if (kind == 0)
             throw core::EInvalidOp();
         if (kind == 1)
@@ -151,24 +153,24 @@ void PlatformTest::escapingExceptionIsReported() {
     });
     QVERIFY(report->seen);
     QCOMPARE(report->text, text);
-    QCOMPARE(report->title, platform::App()->Title());
+    QCOMPARE(report->title, app::App()->Title());
     QCOMPARE(report->owner, static_cast<QWidget*>(Probe::instance));
     // The program goes on: the next handler runs as usual.
     bool ran = false;
-    platform::App()->Invoke([&] { ran = true; });
+    app::App()->Invoke([&] { ran = true; });
     QVERIFY(ran);
 }
 
-void PlatformTest::hintHandlerOnlyOnChange() {
+void ApplicationTest::hintHandlerOnlyOnChange() {
     QVERIFY(Probe::instance != nullptr);
     auto* field0 = Probe::instance->findChild<QLineEdit*>("field0");
     auto* field1 = Probe::instance->findChild<QLineEdit*>("field1");
     auto* field2 = Probe::instance->findChild<QLineEdit*>("field2");
-    platform::SetHint(field0, "same");
-    platform::SetHint(field1, "same");
-    platform::SetHint(Probe::instance, "window");  // the nearest ancestor with a hint
+    app::SetHint(field0, "same");
+    app::SetHint(field1, "same");
+    app::SetHint(Probe::instance, "window");  // the nearest ancestor with a hint
     QStringList calls;
-    platform::App()->SetOnHint([&] { calls << platform::App()->CurrentHint(); });
+    app::App()->SetOnHint([&] { calls << app::App()->CurrentHint(); });
     const auto pointAt = [](QWidget* widget) {
         QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
         test::Rest(120);
@@ -182,8 +184,8 @@ void PlatformTest::hintHandlerOnlyOnChange() {
     QCursor::setPos(0, 0);  // off the window
     test::Rest(120);
     QCOMPARE(calls, (QStringList{"same", "window", "same", ""}));
-    platform::App()->SetOnHint(nullptr);
+    app::App()->SetOnHint(nullptr);
 }
 
-TEST_MAIN_WITH_APPLICATION(PlatformTest)
-#include "platform_test.moc"
+TEST_MAIN_WITH_APPLICATION(ApplicationTest)
+#include "application_test.moc"
