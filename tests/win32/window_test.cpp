@@ -13,7 +13,13 @@
 #include <vector>
 
 #include "Main.h"
-#include "Platform.h"
+#include "Application.h"
+#include "Controls.h"
+#include "ErrorReport.h"
+#include "Hints.h"
+#include "SystemSettings.h"
+#include "ToolTips.h"
+#include "Utf8.h"
 #include "core/data_types.h"
 #include "core/field_text.h"
 
@@ -22,7 +28,7 @@ namespace {
 // Lets the window handle what is queued, and the idle work run.
 void Pump() {
     for (int i = 0; i < 5; ++i) {
-        platform::App()->ProcessMessages();
+        app::App()->ProcessMessages();
         Sleep(10);
     }
 }
@@ -48,12 +54,12 @@ void Click(HWND button) {
 
 void SetBytes(const std::array<const char*, 4>& texts) {
     HWND fields[] = {Form1->edtByte0, Form1->edtByte1, Form1->edtByte2, Form1->edtByte3};
-    for (int i = 0; i < 4; ++i) platform::SetText(fields[i], texts[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i) app::SetText(fields[i], texts[static_cast<std::size_t>(i)]);
 }
 
 std::array<std::string, 4> Bytes() {
-    return {platform::GetText(Form1->edtByte0), platform::GetText(Form1->edtByte1),
-            platform::GetText(Form1->edtByte2), platform::GetText(Form1->edtByte3)};
+    return {app::GetText(Form1->edtByte0), app::GetText(Form1->edtByte1),
+            app::GetText(Form1->edtByte2), app::GetText(Form1->edtByte3)};
 }
 
 RECT ClientRectOf(HWND control) {
@@ -74,7 +80,7 @@ struct Report {
 class ReportRecorder {
 public:
     ReportRecorder() {
-        previous_ = platform::App()->SetReporter(
+        previous_ = app::SetReporter(
             [this](const std::wstring& caption, const std::wstring& text) {
                 HWND main = Form1->Handle();
                 reports.push_back({caption, text,
@@ -82,14 +88,14 @@ public:
                                    IsWindowEnabled(main) != FALSE});
             });
     }
-    ~ReportRecorder() { platform::App()->SetReporter(previous_); }
+    ~ReportRecorder() { app::SetReporter(previous_); }
     ReportRecorder(const ReportRecorder&) = delete;
     ReportRecorder& operator=(const ReportRecorder&) = delete;
 
     std::vector<Report> reports;
 
 private:
-    platform::Reporter previous_;
+    app::Reporter previous_;
 };
 
 class WindowTest : public ::testing::Test {
@@ -98,27 +104,27 @@ protected:
         // Back to the start state for the next test.
         UserSelects(0);
         SetBytes({"00", "00", "00", "00"});
-        platform::SetText(Form1->edtResult, "");
+        app::SetText(Form1->edtResult, "");
     }
 };
 
 TEST(WindowStart, ControlsAndTheirTexts) {
-    EXPECT_EQ(platform::ItemIndex(Form1->cb1), 0);
+    EXPECT_EQ(app::ItemIndex(Form1->cb1), 0);
     EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"00", "00", "00", "00"}));
-    EXPECT_EQ(platform::GetText(Form1->edtResult), "");
-    EXPECT_TRUE(platform::Visible(Form1->edtByte0));
-    EXPECT_TRUE(platform::Visible(Form1->edtByte1));
-    EXPECT_FALSE(platform::Visible(Form1->edtByte2));
-    EXPECT_FALSE(platform::Visible(Form1->edtByte3));
+    EXPECT_EQ(app::GetText(Form1->edtResult), "");
+    EXPECT_TRUE(app::Visible(Form1->edtByte0));
+    EXPECT_TRUE(app::Visible(Form1->edtByte1));
+    EXPECT_FALSE(app::Visible(Form1->edtByte2));
+    EXPECT_FALSE(app::Visible(Form1->edtByte3));
     ASSERT_EQ(SendMessageW(Form1->cb1, CB_GETCOUNT, 0, 0), core::kDataTypeCount);
     for (int type = 0; type < core::kDataTypeCount; ++type) {
         wchar_t text[64] = {};
         SendMessageW(Form1->cb1, CB_GETLBTEXT, static_cast<WPARAM>(type),
                      reinterpret_cast<LPARAM>(text));
-        EXPECT_EQ(platform::ToUtf8(text), core::DataTypeText(static_cast<core::TDataType>(type)))
+        EXPECT_EQ(app::ToUtf8(text), core::DataTypeText(static_cast<core::TDataType>(type)))
             << "item " << type;
     }
-    EXPECT_EQ(platform::GetText(Form1->Handle()), "数据转换工具（ZRV）");
+    EXPECT_EQ(app::GetText(Form1->Handle()), "数据转换工具（ZRV）");
 }
 
 // The layout at 96 dpi, the DPI of the test prefix.
@@ -173,13 +179,13 @@ TEST(WindowStart, FrameAndOwnership) {
     EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
     EXPECT_EQ(style & WS_THICKFRAME, 0);
     EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-    EXPECT_EQ(GetWindow(Form1->Handle(), GW_OWNER), platform::App()->Handle());
+    EXPECT_EQ(GetWindow(Form1->Handle(), GW_OWNER), app::App()->Handle());
     EXPECT_EQ(GetWindowLongPtrW(Form1->sbInfo, GWL_STYLE) & SBARS_SIZEGRIP, 0);
     EXPECT_EQ(SendMessageW(Form1->sbInfo, SB_GETPARTS, 0, 0), 1);
     // The caption bar's icon is the program's.
     EXPECT_NE(GetClassLongPtrW(Form1->Handle(), GCLP_HICONSM), 0);
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Form1->Handle(), GCLP_HICON)),
-              platform::App()->Icon(false));
+              app::App()->Icon(false));
 }
 
 // The floating-point environment of the start: round to nearest, no exception traps.
@@ -216,7 +222,7 @@ TEST(WindowStart, OpenedListShowsEveryItem) {
         SendMessageW(Form1->cb1, CB_SHOWDROPDOWN, FALSE, 0);
         Pump();
     }
-    EXPECT_EQ(platform::ItemIndex(Form1->cb1), 0);
+    EXPECT_EQ(app::ItemIndex(Form1->cb1), 0);
 }
 
 // A move to a monitor of another DPI rescales the layout, the fonts and the list's items.
@@ -328,7 +334,7 @@ TEST(WindowList, ItemDrawing) {
             FillRect(dc, &rect, GetSysColorBrush(row.fill));
             if (row.text >= 0) {
                 const std::wstring text =
-                    platform::ToUtf16(core::DataTypeText(static_cast<core::TDataType>(row.index)));
+                    app::ToUtf16(core::DataTypeText(static_cast<core::TDataType>(row.index)));
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, GetSysColor(row.text));
                 HGDIOBJ old = SelectObject(dc, font);
@@ -387,16 +393,16 @@ TEST_F(WindowTest, Combine) {
         UserSelects(row.type);
         SetBytes(row.bytes);
         Click(Form1->btnCombine);
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << row.note;
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << row.note;
         // The byte fields keep their texts as typed.
-        EXPECT_EQ(platform::GetText(Form1->edtByte1), row.bytes[1]) << row.note;
-        EXPECT_EQ(platform::ItemIndex(Form1->cb1), row.type) << row.note;
+        EXPECT_EQ(app::GetText(Form1->edtByte1), row.bytes[1]) << row.note;
+        EXPECT_EQ(app::ItemIndex(Form1->cb1), row.type) << row.note;
     }
 }
 
 // A value written into a field scrolled to its end shows from its first character.
 TEST_F(WindowTest, WrittenTextShowsFromItsStart) {
-    platform::SetText(Form1->edtResult, std::string(200, '7'));
+    app::SetText(Form1->edtResult, std::string(200, '7'));
     SetFocus(Form1->edtResult);
     SendMessageW(Form1->edtResult, EM_SETSEL, 200, 200);
     SendMessageW(Form1->edtResult, EM_SCROLLCARET, 0, 0);
@@ -404,7 +410,7 @@ TEST_F(WindowTest, WrittenTextShowsFromItsStart) {
     UserSelects(core::dtSingle);
     SetBytes({"7F", "7F", "FF", "FF"});
     Click(Form1->btnCombine);
-    EXPECT_EQ(platform::GetText(Form1->edtResult), "3.40282346638529E38");
+    EXPECT_EQ(app::GetText(Form1->edtResult), "3.40282346638529E38");
     EXPECT_EQ(SendMessageW(Form1->edtResult, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
@@ -425,32 +431,32 @@ TEST_F(WindowTest, Split) {
     for (const Row& row : rows) {
         UserSelects(row.type);
         SetBytes({"11", "22", "33", "44"});
-        platform::SetText(Form1->edtResult, row.value);
+        app::SetText(Form1->edtResult, row.value);
         Click(Form1->btnSplit);
         EXPECT_EQ(Bytes(), row.bytes) << row.note;
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << row.note;
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << row.note;
     }
 }
 
 TEST_F(WindowTest, DataTypeShowsOrHidesTheRightFields) {
     SetBytes({"00", "00", "AB", "CD"});
-    platform::SetText(Form1->edtResult, "42");
+    app::SetText(Form1->edtResult, "42");
     for (int type : {2, 3, 4, 5, 6, 0, 1, 1, 6, 6}) {
         UserSelects(type);
-        EXPECT_EQ(platform::Visible(Form1->edtByte2), type > 1) << "item " << type;
-        EXPECT_EQ(platform::Visible(Form1->edtByte3), type > 1) << "item " << type;
+        EXPECT_EQ(app::Visible(Form1->edtByte2), type > 1) << "item " << type;
+        EXPECT_EQ(app::Visible(Form1->edtByte3), type > 1) << "item " << type;
         // No text changes, hidden fields included.
-        EXPECT_EQ(platform::GetText(Form1->edtByte2), "AB") << "item " << type;
-        EXPECT_EQ(platform::GetText(Form1->edtByte3), "CD") << "item " << type;
-        EXPECT_EQ(platform::GetText(Form1->edtResult), "42") << "item " << type;
+        EXPECT_EQ(app::GetText(Form1->edtByte2), "AB") << "item " << type;
+        EXPECT_EQ(app::GetText(Form1->edtByte3), "CD") << "item " << type;
+        EXPECT_EQ(app::GetText(Form1->edtResult), "42") << "item " << type;
     }
 }
 
 TEST_F(WindowTest, IndexSetFromCodeDoesNotChangeTheLayout) {
-    platform::SetItemIndex(Form1->cb1, 4);
+    app::SetItemIndex(Form1->cb1, 4);
     Pump();
-    EXPECT_FALSE(platform::Visible(Form1->edtByte2));
-    EXPECT_FALSE(platform::Visible(Form1->edtByte3));
+    EXPECT_FALSE(app::Visible(Form1->edtByte2));
+    EXPECT_FALSE(app::Visible(Form1->edtByte3));
 }
 
 TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
@@ -485,12 +491,12 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
     for (const Row& row : rows) {
         UserSelects(row.type);
         SetBytes(row.bytes);
-        platform::SetText(Form1->edtResult, row.value);
+        app::SetText(Form1->edtResult, row.value);
         ReportRecorder recorder;
         Click(row.button);
         ASSERT_EQ(recorder.reports.size(), 1u) << row.note;
         const Report& report = recorder.reports[0];
-        EXPECT_EQ(report.caption, platform::App()->Title()) << row.note;
+        EXPECT_EQ(report.caption, app::App()->Title()) << row.note;
         EXPECT_EQ(report.text, row.report) << row.note;
         // Out of the topmost band and disabled while the report is open, back afterwards.
         EXPECT_FALSE(report.mainTopmost) << row.note;
@@ -499,13 +505,13 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
         EXPECT_TRUE(IsWindowEnabled(Form1->Handle())) << row.note;
         EXPECT_EQ(Bytes()[0], row.bytes[0]) << row.note;
         EXPECT_EQ(Bytes()[3], row.bytes[3]) << row.note;
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << row.note;
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << row.note;
     }
     // The window goes on working.
     UserSelects(core::dtUInt16);
     SetBytes({"00", "01", "00", "00"});
     Click(Form1->btnCombine);
-    EXPECT_EQ(platform::GetText(Form1->edtResult), "1");
+    EXPECT_EQ(app::GetText(Form1->edtResult), "1");
 }
 
 // What the open message box of the error report shows of the program, seen from a timer that
@@ -537,7 +543,7 @@ void CALLBACK InspectReport(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     HWND main = Form1->Handle();
     openReport.seen = true;
-    openReport.caption = platform::WindowText(box);
+    openReport.caption = app::WindowText(box);
     // The message is the text of the box's one static control that has a text (the icon's has
     // none); its identifier differs between systems.
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
@@ -545,12 +551,12 @@ void CALLBACK InspectReport(HWND, UINT, UINT_PTR timer, DWORD) {
         wchar_t className[16] = {};
         GetClassNameW(child, className, 16);
         if (lstrcmpiW(className, WC_STATICW) == 0 && GetWindowTextLengthW(child) > 0)
-            openReport.text += platform::WindowText(child);
+            openReport.text += app::WindowText(child);
     }
     openReport.owner = GetWindow(box, GW_OWNER);
     openReport.mainTopmost = (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     openReport.mainEnabled = IsWindowEnabled(main) != FALSE;
-    openReport.applicationEnabled = IsWindowEnabled(platform::App()->Handle()) != FALSE;
+    openReport.applicationEnabled = IsWindowEnabled(app::App()->Handle()) != FALSE;
     for (HWND below = GetWindow(box, GW_HWNDNEXT); below != nullptr;
          below = GetWindow(below, GW_HWNDNEXT))
         openReport.boxAboveMain = openReport.boxAboveMain || below == main;
@@ -582,7 +588,7 @@ TEST_F(WindowTest, ErrorReportBox) {
             Pump();
         }
         SetBytes({"11", "22", "33", "44"});
-        platform::SetText(Form1->edtResult, "1e39");
+        app::SetText(Form1->edtResult, "1e39");
         // The pointer rests on the button, as before a click, so that its tooltip shows.
         RECT button{};
         GetWindowRect(Form1->btnSplit, &button);
@@ -593,9 +599,9 @@ TEST_F(WindowTest, ErrorReportBox) {
         ASSERT_NE(timer, 0u) << row.note;
         Click(Form1->btnSplit);
         ASSERT_TRUE(openReport.seen) << row.note;
-        EXPECT_EQ(openReport.caption, platform::App()->Title()) << row.note;
+        EXPECT_EQ(openReport.caption, app::App()->Title()) << row.note;
         EXPECT_EQ(openReport.text, L"Floating point overflow.") << row.note;
-        EXPECT_EQ(openReport.owner, platform::App()->Handle()) << row.note;
+        EXPECT_EQ(openReport.owner, app::App()->Handle()) << row.note;
         EXPECT_FALSE(openReport.mainTopmost) << row.note;
         EXPECT_FALSE(openReport.mainEnabled) << row.note;
         EXPECT_FALSE(openReport.applicationEnabled) << row.note;
@@ -604,7 +610,7 @@ TEST_F(WindowTest, ErrorReportBox) {
         EXPECT_EQ(GetActiveWindow(), Form1->Handle()) << row.note;
         EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << row.note;
         EXPECT_TRUE(IsWindowEnabled(Form1->Handle())) << row.note;
-        EXPECT_TRUE(IsWindowEnabled(platform::App()->Handle())) << row.note;
+        EXPECT_TRUE(IsWindowEnabled(app::App()->Handle())) << row.note;
         EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"11", "22", "33", "44"})) << row.note;
     }
 }
@@ -613,19 +619,19 @@ TEST_F(WindowTest, ErrorReportBox) {
 // returns to the window procedure, and the window is enabled and topmost again.
 TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
     int calls = 0;
-    const platform::Reporter previous =
-        platform::App()->SetReporter([&calls](const std::wstring&, const std::wstring&) {
+    const app::Reporter previous =
+        app::SetReporter([&calls](const std::wstring&, const std::wstring&) {
             ++calls;
             throw std::bad_alloc();
         });
     UserSelects(core::dtSingle);
-    platform::SetText(Form1->edtResult, "1e39");
+    app::SetText(Form1->edtResult, "1e39");
     Click(Form1->btnSplit);
-    platform::App()->SetReporter(previous);
+    app::SetReporter(previous);
     EXPECT_EQ(calls, 1);
     EXPECT_NE(GetWindowLongPtrW(Form1->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
-    platform::SetText(Form1->edtResult, "1");
+    app::SetText(Form1->edtResult, "1");
     Click(Form1->btnSplit);
     EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"3F", "80", "00", "00"}));
 }
@@ -642,18 +648,18 @@ TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
         ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, row.point));
-        SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
+        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
                      reinterpret_cast<LPARAM>(L"intl"));
         Click(Form1->btnCombine);
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << platform::ToUtf8(row.point);
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << app::ToUtf8(row.point);
     }
     // Another setting's change leaves the separator as it was read.
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L",");
-    SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
+    SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
                  reinterpret_cast<LPARAM>(L"WindowMetrics"));
     EXPECT_EQ(core::DecimalSeparator(), U'.');
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved);
-    SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
 }
 
 const wchar_t kSetDecimal[] = L"--set-decimal";
@@ -681,7 +687,7 @@ bool SetDecimalElsewhere(const std::wstring& point) {
 
 // Changed by another program, the separator applies once the change is announced.
 TEST_F(WindowTest, DecimalSeparatorChangedByAnotherProgram) {
-    const std::wstring saved = platform::UserDecimalPoint();
+    const std::wstring saved = app::UserDecimalPoint();
     struct Row {
         const wchar_t* point;
         const char* value;
@@ -690,15 +696,15 @@ TEST_F(WindowTest, DecimalSeparatorChangedByAnotherProgram) {
     UserSelects(core::dtSingle);
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
-        ASSERT_TRUE(SetDecimalElsewhere(row.point)) << platform::ToUtf8(row.point);
-        SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
+        ASSERT_TRUE(SetDecimalElsewhere(row.point)) << app::ToUtf8(row.point);
+        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
                      reinterpret_cast<LPARAM>(L"intl"));
         Click(Form1->btnCombine);
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << platform::ToUtf8(row.point);
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << app::ToUtf8(row.point);
     }
     if (!saved.empty() && saved != L".")
         SetDecimalElsewhere(saved);
-    SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
 }
 
 // Presses a key through the system's input queue, as the keyboard does.
@@ -741,7 +747,7 @@ TEST_F(WindowTest, TabOrder) {
         {"Shift+Tab wraps to btnSplit", true, Form1->btnSplit},
         {"Shift+Tab to edtResult", true, Form1->edtResult},
     };
-    platform::SetText(Form1->edtResult, "123");
+    app::SetText(Form1->edtResult, "123");
     for (const Row& row : rows) {
         Press(VK_TAB, row.shift);
         PumpUntil([&row] { return GetFocus() == row.expected; });
@@ -784,8 +790,8 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
     for (const Row& row : rows) {
-        platform::SetText(Form1->edtResult, "123");
-        platform::SetText(Form1->edtByte0, "123");
+        app::SetText(Form1->edtResult, "123");
+        app::SetText(Form1->edtByte0, "123");
         SetActiveWindow(Form1->Handle());
         SetFocus(row.control);
         SendMessageW(row.control, EM_SETSEL, 3, 3);  // the caret at the end, nothing selected
@@ -808,7 +814,7 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
 
 TEST_F(WindowTest, HintFollowsThePointer) {
     int changes = 0;
-    platform::App()->SetOnHint([&changes] {
+    app::App()->SetOnHint([&changes] {
         ++changes;
         Form1->DisplayHint(Form1->Handle());
     });
@@ -842,18 +848,18 @@ TEST_F(WindowTest, HintFollowsThePointer) {
             SetCursorPos(rect.right - 10, rect.bottom - 40);  // right of the buttons
         else
             SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        const std::wstring expected = platform::ToUtf16(row.hint);
-        PumpUntil([&expected] { return platform::App()->CurrentHint() == expected; }, 1000);
-        EXPECT_EQ(platform::ToUtf8(platform::App()->CurrentHint()), row.hint) << row.note;
-        EXPECT_EQ(platform::PanelText(Form1->sbInfo, 0), row.hint) << row.note;
+        const std::wstring expected = app::ToUtf16(row.hint);
+        PumpUntil([&expected] { return app::App()->CurrentHint() == expected; }, 1000);
+        EXPECT_EQ(app::ToUtf8(app::App()->CurrentHint()), row.hint) << row.note;
+        EXPECT_EQ(app::PanelText(Form1->sbInfo, 0), row.hint) << row.note;
         EXPECT_EQ(changes, expectedChanges[i]) << row.note;
         ++i;
     }
-    platform::App()->SetOnHint([] { Form1->DisplayHint(Form1->Handle()); });
+    app::App()->SetOnHint([] { Form1->DisplayHint(Form1->Handle()); });
 }
 
 TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
-    HWND tips = platform::App()->ToolTips(*Form1);
+    HWND tips = app::App()->Tips().Control(Form1->Handle());
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
     EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
@@ -873,7 +879,7 @@ TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
         ASSERT_TRUE(SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
         EXPECT_EQ(tool.uFlags & (TTF_SUBCLASS | TTF_IDISHWND), TTF_SUBCLASS | TTF_IDISHWND);
         SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-        EXPECT_EQ(platform::ToUtf8(text), row.text);
+        EXPECT_EQ(app::ToUtf8(text), row.text);
     }
 }
 
@@ -890,8 +896,8 @@ TEST(Title, FromTheExecutablePath) {
         {L"C:\\x\\..EXE", L""},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(platform::TitleFromExecutable(row.path), row.title) << platform::ToUtf8(row.path);
-    EXPECT_EQ(platform::App()->Title(), L"zrv_win32_window_test");
+        EXPECT_EQ(app::TitleFromExecutable(row.path), row.title) << app::ToUtf8(row.path);
+    EXPECT_EQ(app::App()->Title(), L"zrv_win32_window_test");
 }
 
 // Last: closing the main window ends the message loop with exit code 0.
@@ -900,7 +906,7 @@ TEST(WindowZClose, EndsTheLoopWithZero) {
     int exitCode = -1;
     bool running = true;
     for (int i = 0; i < 100 && running; ++i) {
-        running = platform::App()->ProcessMessages(&exitCode);
+        running = app::App()->ProcessMessages(&exitCode);
         Sleep(10);
     }
     EXPECT_FALSE(running);
@@ -914,10 +920,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == kSetDecimal)
         return SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, argv[2]) ? 0 : 1;
     ::testing::InitGoogleTest(&argc, argv);
-    platform::Application app;
-    app.Initialize();
-    app.CreateForm(Form1);
-    app.ShowMainForm();
+    app::Application application;
+    application.Initialize();
+    application.CreateForm(Form1);
+    application.ShowMainForm();
     Pump();
     return RUN_ALL_TESTS();
 }

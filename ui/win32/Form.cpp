@@ -7,10 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "Application.h"
+#include "Controls.h"
 #include "Handles.h"
-#include "Platform.h"
+#include "Utf8.h"
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -19,7 +21,6 @@ ATOM formClass = 0;
 constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
 constexpr std::size_t kFirstChildId = 100;
 constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT's closed field
-constexpr UINT kNoItem = static_cast<UINT>(-1);              // DRAWITEMSTRUCT::itemID of no item
 constexpr int kDropDownFrame = 8;  // the opened list's frame and gap, at 96 dpi
 
 // Gives `control` the focus as Tab does: an edit field has its whole text selected. A click that
@@ -31,22 +32,6 @@ void FocusAsByKeyboard(HWND control) {
 }
 
 }  // namespace
-
-LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        // The object comes with the creation; from here on its messages reach it.
-        auto* form =
-            static_cast<Form*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        form->hwnd_.reset(hwnd);
-    }
-    Form* form = FromHandle(hwnd);
-    if (form == nullptr || App() == nullptr)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    App()->Invoke([&] { result = form->HandleMessage(message, wParam, lParam); });
-    return result;
-}
 
 Form* Form::FromHandle(HWND hwnd) {
     // Only a window of this class holds a Form in its user data.
@@ -83,7 +68,7 @@ Form::Form(std::string_view caption, int left, int top, int clientWidth, int cli
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     // Created at its size for the system's DPI: resizing it afterwards costs round trips to the
     // X server under Wine. Owned by the application window, which carries the taskbar button.
-    // WM_NCCREATE stores the handle in hwnd_, which destroys the window should the rest of the
+    // From WM_NCCREATE on hwnd_ holds the window, which it destroys should the rest of the
     // construction fail.
     dpi_ = GetDpiForSystem();
     const RECT frame = frameFor(style, exStyle);
@@ -312,10 +297,6 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             onDestroy();
             return 0;
-        case WM_NCDESTROY: {
-            HWND hwnd = hwnd_.release();  // destroyed: nothing left for the destructor
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
         default:
             break;
     }
@@ -347,28 +328,8 @@ void Form::onActivate(WORD state) {
 }
 
 void Form::onDrawItem(const DRAWITEMSTRUCT& item) {
-    if (item.CtlType != ODT_COMBOBOX)
-        return;
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (item.itemID == kNoItem)
-        return;  // a selection field with no item is only filled
-    const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
-    if (length > 0) {
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID,
-                     reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<std::size_t>(length));
-        const SavedDC saved(item.hDC);  // the list's DC goes back as it came
-        SetBkMode(item.hDC, TRANSPARENT);
-        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        SelectObject(item.hDC, fonts_->window.get());
-        ExtTextOutW(item.hDC, item.rcItem.left + Scale(kItemTextIndent), item.rcItem.top,
-                    ETO_CLIPPED, &item.rcItem, text.c_str(), static_cast<UINT>(text.size()),
-                    nullptr);
-    }
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0)
-        DrawFocusRect(item.hDC, &item.rcItem);
+    if (item.CtlType == ODT_COMBOBOX)
+        DrawListItem(item, fonts_->window.get(), Scale(kItemTextIndent));
 }
 
 void Form::onMeasureItem(MEASUREITEMSTRUCT& item) {
@@ -424,4 +385,4 @@ void Form::onDestroy() {
         PostQuitMessage(0);
 }
 
-}  // namespace platform
+}  // namespace app

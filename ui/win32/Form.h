@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "Handles.h"
+#include "WindowObject.h"
 
-namespace platform {
+namespace app {
 
 // A top-level window of ours: created at construction (invisible), laid out at 96 dpi and scaled
 // to the window's DPI, dispatching control notifications to bound handlers. The first form
 // created becomes the application's main window, owned by the hidden application window.
-class Form {
+class Form : public WindowObject<Form> {
 public:
     // A fixed frame with caption, system menu and minimise box; `clientWidth` x `clientHeight`
     // client pixels at 96 dpi, outer top-left at `left`, `top`. `exStyle` as for CreateWindowExW.
@@ -35,7 +36,6 @@ public:
     // Registers the window class of every form, with the program's icons. Called once, first.
     static void RegisterWindowClass(HICON icon, HICON smallIcon);
 
-    HWND Handle() const { return hwnd_.get(); }
     UINT Dpi() const { return dpi_; }
     int Scale(int pixels96) const;
 
@@ -56,7 +56,7 @@ public:
     // (BN_CLICKED, CBN_SELCHANGE).
     void OnCommand(HWND control, WORD code, std::function<void()> handler);
 
-    // The window procedure's work: dispatches each message to its onXxx function.
+    // The form's messages, each to its onXxx function.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -92,9 +92,6 @@ private:
     void onClose();
     void onDestroy();
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-    Window hwnd_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int clientWidth96_;
     int clientHeight96_;
@@ -113,4 +110,4 @@ void Bind(HWND sender, WORD code, Receiver* receiver, void (Receiver::*handler)(
                         [sender, receiver, handler] { (receiver->*handler)(sender); });
 }
 
-}  // namespace platform
+}  // namespace app

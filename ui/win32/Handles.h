@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace platform {
+namespace app {
 
 // Destroys a window of ours. Its user data is cleared first, so the messages of its destruction no
 // longer reach the object that is going away (see Form::FromHandle).
@@ -75,4 +75,4 @@ private:
     HGDIOBJ old_;
 };
 
-}  // namespace platform
+}  // namespace app

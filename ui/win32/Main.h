@@ -5,7 +5,7 @@
 
 #include "Form.h"
 
-class TForm1 : public platform::Form {
+class TForm1 : public app::Form {
 public:
     TForm1();
 

@@ -1,9 +1,9 @@
 #include "Main.h"
-#include "Platform.h"
+#include "Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    platform::Application app;
-    app.Initialize();
-    app.CreateForm(Form1);
-    return app.Run();
+    app::Application application;
+    application.Initialize();
+    application.CreateForm(Form1);
+    return application.Run();
 }
