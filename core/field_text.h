@@ -22,11 +22,20 @@ std::string ByteToHexPair(std::uint8_t value);
 // At most 15 significant digits, plain for 1E-4 <= |rounded| < 1E15, else exponent form; "0" for
 // both zeros, "INF", "-INF", "NAN". Uses DecimalSeparator(). ValueToText(1.5e15) == "1.5E15",
 // ValueToText(0.00009999) == "9.999E-5".
+// The 15 digits: the value's 18 leading significant digits, exactly rounded, are cut to 15, and
+// the 15th goes up by one when the 16th is 5 or more, whatever follows it (a carry through nines
+// gives the next power of ten); trailing zeros are dropped. So the single with code bytes
+// 5F 0A CE B4, exactly 10002129734529449984 (18 digits 100021297345294500), gives
+// "1.00021297345295E19", though the exact value lies below the halfway point.
 std::string ValueToText(double value);
 
 // Spaces, optional sign, digits with at most one separator, optional exponent (E/e, sign, digits
 // up to the 500 rule), spaces. Correctly rounded. Unreadable text or overflow gives +0; underflow
 // keeps the sign. TextToValue("  -3.25E+2  ") == -325, TextToValue("1e400") == 0.
+// The 500 rule: exponent digits are taken while the exponent's value is still below 500, leading
+// zeros not counting; the digit that brings it to 500 or more is the last one taken, and a digit
+// after it is an unexpected character, which makes the text unreadable. "1e5000" is unreadable
+// (0); "1e4000" is taken whole, so "0." with 4,000 zeros and a 1, then "e4000", reads 0.1.
 double TextToValue(std::string_view text);
 
 // The decimal separator that ValueToText writes and TextToValue reads; U'.' until set.

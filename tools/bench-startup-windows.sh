@@ -13,11 +13,10 @@ runs=20
 [[ "${1:-}" == "--runs" ]] && runs="$2"
 
 echo "== Build"
-cmake -S . -B build-win32-bench --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset windows-startup >/dev/null
 cmake --build build-win32-bench --target zrv zrv_minimal_window_win32 -j "$jobs"
 # The driver runs on Linux: it watches the X server for the window's MapNotify.
-cmake -S . -B build-startup -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset startup >/dev/null
 cmake --build build-startup --target zrv_startup_bench -j "$jobs"
 out=build-win32-bench/stripped
 mkdir -p "$out"

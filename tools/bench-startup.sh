@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 tools/deps.sh build run bench
 jobs="$(nproc)"
 
-cmake -S . -B build-startup -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset startup >/dev/null
 cmake --build build-startup --target zrv zrv_minimal_window zrv_startup_bench -j "$jobs"
 
 runs=20

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build bench
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_UI=OFF -DZRV_BUILD_TESTS=OFF -DZRV_BUILD_BENCH=ON >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench --target zrv_bench -j "$(nproc)"
 build-bench/bench/zrv_bench "$@"

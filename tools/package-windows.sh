@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build win
-cmake -S . -B build-win32-package --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset windows-package >/dev/null
 cmake --build build-win32-package --target zrv zrv_msi -j "$(nproc)"
 x86_64-w64-mingw32-strip -o build-win32-package/zrv.exe build-win32-package/ui/win32/zrv.exe
 ls -l build-win32-package/zrv.exe build-win32-package/zrv-*-x64.msi

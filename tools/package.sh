@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run package
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset package >/dev/null
 cmake --build build-package --target zrv -j "$(nproc)"
 (cd build-package && cpack -G DEB)
 ls build-package/zrv_*.deb

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset default -DZRV_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target zrv -j "$(nproc)"
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     echo "Built build/ui/qt/zrv; no desktop session here (DISPLAY is not set) to show its window in." >&2

@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run test win
 
-cmake -S . -B build-win32-screenshot --no-warn-unused-cli \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset windows-screenshot >/dev/null
 cmake --build build-win32-screenshot --target zrv -j "$(nproc)"
 mkdir -p docs
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run test
 
-cmake -S . -B build-screenshot -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_TESTS=OFF >/dev/null
+cmake --preset screenshot >/dev/null
 cmake --build build-screenshot --target zrv -j "$(nproc)"
 mkdir -p docs
 

@@ -72,6 +72,7 @@ TEST(AppRules, SeparatorFrom) {
         {"surrogate pair", u"\U0001D7CE", U'\U0001D7CE'},
         {"lone high surrogate", std::u16string_view(u"\xD835", 1), U'.'},
         {"lone low surrogate", std::u16string_view(u"\xDFCE", 1), U'.'},
+        {"high surrogate before another unit", std::u16string_view(u"\xD835,", 2), U'.'},
         {"pair and more", u"\U0001D7CE,", U'.'},
     };
     for (const Row& row : rows)

@@ -169,6 +169,10 @@ TEST_F(FieldText, ValueWritingUsesTheSeparator) {
 }
 
 TEST_F(FieldText, ValueReading) {
+    // At the exponent limit: "0." with 4,000 zeros and a 1 is 1E-4001; its exponent digits
+    // 4, 0, 0 give 400, still below 500, so the next 0 is taken too, making 4000 and the value
+    // 0.1. A reader that stopped at 400 would see a number far below the doubles.
+    static const std::string kTinyFractionAtTheLimit = "0." + std::string(4000, '0') + "1e4000";
     struct Row {
         char32_t separator;
         const char* text;
@@ -213,6 +217,7 @@ TEST_F(FieldText, ValueReading) {
         {U'.', "1e00000000499", 0.0, "leading zeros do not count"},
         {U'.', "1e-0000000000000000001", 0.1, ""},
         {U'.', "1e5000", 0.0, "unreadable: the exponent ends after 500"},
+        {U'.', kTinyFractionAtTheLimit.c_str(), 0.1, "the digit that reaches 500 is taken"},
         {U'.', "-1e-5000", 0.0, "unreadable, positive zero"},
         {U'.', "", 0.0, ""},
         {U'.', "   ", 0.0, ""},
