@@ -55,6 +55,7 @@ TEST(FieldTexts, Split) {
     } rows[] = {
         {"empty text is 0", dtUInt32, "", {"00", "00", "00", "00"}},
         {"no number is 0", dtSingle, "abc", {"00", "00", "00", "00"}},
+        {"beyond the doubles is 0", dtInt32, "1e400", {"00", "00", "00", "00"}},
         {"16-bit type writes 00 to the hidden fields", dtInt16, "-1", {"FF", "FF", "00", "00"}},
         {"single", dtSingle, "0.1", {"3D", "CC", "CC", "CD"}},
         {"integers truncate", dtUInt32, "-1.9", {"FF", "FF", "FF", "FF"}},
@@ -65,8 +66,23 @@ TEST(FieldTexts, Split) {
 }
 
 TEST(FieldTexts, SplitFailures) {
-    EXPECT_THROW(ui::SplitText(dtSingle, "1e300"), core::EOverflow);
-    EXPECT_THROW(ui::SplitText(dtInt32, "1e19"), core::EInvalidOp);
+    struct Row {
+        const char* note;
+        core::TDataType type;
+        std::string_view value;
+        bool overflow;  // EOverflow, else EInvalidOp
+    } rows[] = {
+        {"single overflow", dtSingle, "1e300", true},
+        {"int32 beyond int64", dtInt32, "1e19", false},
+        {"uint32 beyond int64", dtUInt32, "1e19", false},
+        {"int16 beyond int64", dtInt16, "-1e19", false},
+    };
+    for (const Row& row : rows) {
+        if (row.overflow)
+            EXPECT_THROW(ui::SplitText(row.type, row.value), core::EOverflow) << row.note;
+        else
+            EXPECT_THROW(ui::SplitText(row.type, row.value), core::EInvalidOp) << row.note;
+    }
 }
 
 }  // namespace

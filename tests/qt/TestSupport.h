@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,6 +36,20 @@ inline void Rest(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs a real event loop until `done()` holds, for at most `timeoutMs`; gives whether it held. A
+// busy machine makes the wait longer, not the test fail.
+template <class Done>
+bool WaitFor(Done done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        Rest(10);
+    }
+    return true;
 }
 
 // The text of our tooltip window while it shows, else empty. Qt's own tooltip must never show.

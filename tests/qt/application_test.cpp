@@ -40,6 +40,7 @@ Probe* Probe::seenDuringConstruction = nullptr;
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void titleFromExecutable_data();
     void titleFromExecutable();
     void createFormStoresBeforeConstruction();
@@ -83,12 +84,16 @@ void ApplicationTest::titleFromExecutable() {
     QCOMPARE(app::TitleFromExecutable(path), title);
 }
 
-void ApplicationTest::createFormStoresBeforeConstruction() {
+// The one form of this test, the main window: created and shown before every test.
+void ApplicationTest::initTestCase() {
     app::App()->CreateForm(Probe::instance);
     QVERIFY(Probe::instance != nullptr);
+    QVERIFY(test::ShowActive(Probe::instance));
+}
+
+void ApplicationTest::createFormStoresBeforeConstruction() {
     QCOMPARE(Probe::seenDuringConstruction, Probe::instance);
     QCOMPARE(app::App()->MainForm(), static_cast<QWidget*>(Probe::instance));
-    QVERIFY(test::ShowActive(Probe::instance));
 }
 
 void ApplicationTest::identity_data() {
@@ -171,18 +176,28 @@ void ApplicationTest::hintHandlerOnlyOnChange() {
     app::SetHint(Probe::instance, "window");  // the nearest ancestor with a hint
     QStringList calls;
     app::App()->SetOnHint([&] { calls << app::App()->CurrentHint(); });
+    // Waits for the hint that the pointer's new place gives, then lets a few more idle times pass
+    // there, at which the handler must not be called again.
+    const auto settlesOn = [](const QString& hint) {
+        const bool reached = test::WaitFor([&] { return app::App()->CurrentHint() == hint; });
+        test::Rest(50);
+        return reached;
+    };
     const auto pointAt = [](QWidget* widget) {
         QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
-        test::Rest(120);
     };
     pointAt(field0);
+    QVERIFY(settlesOn("same"));
     pointAt(field1);
+    QVERIFY(settlesOn("same"));
     pointAt(field2);
+    QVERIFY(settlesOn("window"));
     field2->hide();  // a hidden widget never counts; the pointer is now over the window
-    test::Rest(120);
+    QVERIFY(settlesOn("window"));
     pointAt(field0);
+    QVERIFY(settlesOn("same"));
     QCursor::setPos(0, 0);  // off the window
-    test::Rest(120);
+    QVERIFY(settlesOn(""));
     QCOMPARE(calls, (QStringList{"same", "window", "same", ""}));
     app::App()->SetOnHint(nullptr);
 }
