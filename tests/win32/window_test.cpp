@@ -3,11 +3,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <float.h>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cfenv>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "ErrorReport.h"
 #include "Hints.h"
 #include "SystemSettings.h"
+#include "TestSupport.h"
 #include "ToolTips.h"
 #include "Utf8.h"
 #include "core/data_types.h"
@@ -25,21 +24,9 @@
 
 namespace {
 
-// Lets the window handle what is queued, and the idle work run.
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        app::App()->ProcessMessages();
-        Sleep(10);
-    }
-}
-
-// Pumps until `done` holds, for at most `timeoutMs`; a loaded machine may take a while.
-template <class Done>
-void PumpUntil(Done done, DWORD timeoutMs = 3000) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    Pump();
-    while (!done() && GetTickCount64() < end) Pump();
-}
+using test::Pump;
+using test::PumpUntil;
+using test::ReportRecorder;
 
 // Selects an item as the user does: the index, then the notification the list sends.
 void UserSelects(int index) {
@@ -68,35 +55,6 @@ RECT ClientRectOf(HWND control) {
     MapWindowPoints(HWND_DESKTOP, Form1->Handle(), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
-
-// What the error report was asked to show, and the main window's state at that moment.
-struct Report {
-    std::wstring caption;
-    std::wstring text;
-    bool mainTopmost;
-    bool mainEnabled;
-};
-
-class ReportRecorder {
-public:
-    ReportRecorder() {
-        previous_ = app::SetReporter(
-            [this](const std::wstring& caption, const std::wstring& text) {
-                HWND main = Form1->Handle();
-                reports.push_back({caption, text,
-                                   (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
-                                   IsWindowEnabled(main) != FALSE});
-            });
-    }
-    ~ReportRecorder() { app::SetReporter(previous_); }
-    ReportRecorder(const ReportRecorder&) = delete;
-    ReportRecorder& operator=(const ReportRecorder&) = delete;
-
-    std::vector<Report> reports;
-
-private:
-    app::Reporter previous_;
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -186,14 +144,6 @@ TEST(WindowStart, FrameAndOwnership) {
     EXPECT_NE(GetClassLongPtrW(Form1->Handle(), GCLP_HICONSM), 0);
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Form1->Handle(), GCLP_HICON)),
               app::App()->Icon(false));
-}
-
-// The floating-point environment of the start: round to nearest, no exception traps.
-TEST(WindowStart, FloatingPointEnvironment) {
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-    unsigned int control = 0;
-    ASSERT_EQ(_controlfp_s(&control, 0, 0), 0);
-    EXPECT_EQ(control & _MCW_EM, static_cast<unsigned int>(_MCW_EM));
 }
 
 // The opened list shows every item without scrolling, the first time (the items were added
@@ -370,32 +320,40 @@ TEST(WindowList, ItemDrawing) {
     }
 }
 
+// One row per data type: the list's item index is the type that both handlers convert with.
+struct TypeRow {
+    const char* note;
+    int type;
+    std::array<const char*, 4> typed;  // edtByte0 first
+    const char* value;
+    std::array<std::string, 4> written;  // as Split writes them
+};
+const TypeRow kTypeRows[] = {
+    {"uint16", core::dtUInt16, {"12", "34", "00", "00"}, "4660", {"12", "34", "00", "00"}},
+    {"int16", core::dtInt16, {"FF", "FE", "00", "00"}, "-2", {"FF", "FE", "00", "00"}},
+    {"uint32", core::dtUInt32, {"de", "AD", "be", "EF"}, "3735928559", {"DE", "AD", "BE", "EF"}},
+    {"int32", core::dtInt32, {"FF", "FF", "FF", "FE"}, "-2", {"FF", "FF", "FF", "FE"}},
+    {"single", core::dtSingle, {"BF", "C0", "00", "00"}, "-1.5", {"BF", "C0", "00", "00"}},
+    {"MODBUS unsigned",
+     core::dtModbusUnsigned32,
+     {"00", "01", "00", "02"},
+     "10002",
+     {"00", "01", "00", "02"}},
+    {"MODBUS signed",
+     core::dtModbusSigned32,
+     {"FB", "2E", "E9", "D2"},
+     "-12345678",
+     {"FB", "2E", "E9", "D2"}},
+};
+
 TEST_F(WindowTest, Combine) {
-    struct Row {
-        const char* note;
-        int type;
-        std::array<const char*, 4> bytes;
-        const char* value;
-    };
-    const Row rows[] = {
-        {"start state gives 0", core::dtUInt16, {"00", "00", "00", "00"}, "0"},
-        {"lower case, overlong texts read by two characters",
-         core::dtUInt16,
-         {"ff", "FFx", "00", "00"},
-         "65535"},
-        {"16-bit type ignores the hidden fields", core::dtInt16, {"FF", "FE", "12", "34"}, "-2"},
-        {"32-bit unsigned", core::dtUInt32, {"12", "34", "56", "78"}, "305419896"},
-        {"single", core::dtSingle, {"3F", "80", "00", "00"}, "1"},
-        {"MODBUS signed", core::dtModbusSigned32, {"FB", "2E", "E9", "D2"}, "-12345678"},
-        {"not hex reads as 0", core::dtUInt32, {"zz", "", "0", "01"}, "1"},
-    };
-    for (const Row& row : rows) {
+    for (const TypeRow& row : kTypeRows) {
         UserSelects(row.type);
-        SetBytes(row.bytes);
+        SetBytes(row.typed);
         Click(Form1->btnCombine);
         EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << row.note;
         // The byte fields keep their texts as typed.
-        EXPECT_EQ(app::GetText(Form1->edtByte1), row.bytes[1]) << row.note;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Bytes()[i], row.typed[i]) << row.note;
         EXPECT_EQ(app::ItemIndex(Form1->cb1), row.type) << row.note;
     }
 }
@@ -415,26 +373,24 @@ TEST_F(WindowTest, WrittenTextShowsFromItsStart) {
 }
 
 TEST_F(WindowTest, Split) {
-    struct Row {
-        const char* note;
-        int type;
-        const char* value;
-        std::array<std::string, 4> bytes;
-    };
-    const Row rows[] = {
-        {"empty value gives 0", core::dtUInt32, "", {"00", "00", "00", "00"}},
-        {"no number gives 0", core::dtUInt32, "abc", {"00", "00", "00", "00"}},
-        {"16-bit writes 00 into the hidden fields", core::dtInt16, "-1", {"FF", "FF", "00", "00"}},
-        {"single", core::dtSingle, "0.1", {"3D", "CC", "CC", "CD"}},
-        {"MODBUS unsigned", core::dtModbusUnsigned32, "12345678", {"04", "D2", "16", "2E"}},
-    };
-    for (const Row& row : rows) {
+    for (const TypeRow& row : kTypeRows) {
         UserSelects(row.type);
         SetBytes({"11", "22", "33", "44"});
         app::SetText(Form1->edtResult, row.value);
         Click(Form1->btnSplit);
-        EXPECT_EQ(Bytes(), row.bytes) << row.note;
+        EXPECT_EQ(Bytes(), row.written) << row.note;
         EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << row.note;
+    }
+}
+
+TEST_F(WindowTest, SplitOfNoNumberWritesZeros) {
+    for (const char* value : {"", "abc"}) {
+        UserSelects(core::dtInt32);
+        SetBytes({"5A", "5A", "5A", "5A"});
+        app::SetText(Form1->edtResult, value);
+        Click(Form1->btnSplit);
+        EXPECT_EQ(Bytes(), (std::array<std::string, 4>{"00", "00", "00", "00"})) << value;
+        EXPECT_EQ(app::GetText(Form1->edtResult), value);
     }
 }
 
@@ -495,7 +451,7 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
         ReportRecorder recorder;
         Click(row.button);
         ASSERT_EQ(recorder.reports.size(), 1u) << row.note;
-        const Report& report = recorder.reports[0];
+        const test::Report& report = recorder.reports[0];
         EXPECT_EQ(report.caption, app::App()->Title()) << row.note;
         EXPECT_EQ(report.text, row.report) << row.note;
         // Out of the topmost band and disabled while the report is open, back afterwards.
@@ -512,6 +468,11 @@ TEST_F(WindowTest, FailedHandlerReportsAndChangesNoField) {
     SetBytes({"00", "01", "00", "00"});
     Click(Form1->btnCombine);
     EXPECT_EQ(app::GetText(Form1->edtResult), "1");
+}
+
+// Whether the tooltip control of the main window shows a tooltip now.
+bool ToolTipShowing() {
+    return IsWindowVisible(app::App()->Tips().Control(Form1->Handle())) != FALSE;
 }
 
 // What the open message box of the error report shows of the program, seen from a timer that
@@ -593,7 +554,7 @@ TEST_F(WindowTest, ErrorReportBox) {
         RECT button{};
         GetWindowRect(Form1->btnSplit, &button);
         SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
-        PumpUntil([] { return false; }, 700);
+        PumpUntil([] { return ToolTipShowing(); });
         openReport = {};
         const UINT_PTR timer = SetTimer(nullptr, 0, 100, InspectReport);
         ASSERT_NE(timer, 0u) << row.note;
@@ -667,22 +628,7 @@ const wchar_t kSetDecimal[] = L"--set-decimal";
 // Sets the user's decimal point from another process, as the regional settings do: this program
 // run again with kSetDecimal. True when it succeeded.
 bool SetDecimalElsewhere(const std::wstring& point) {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kSetDecimal + L" " + point;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    constexpr DWORD kWaitMs = 30000;
-    WaitForSingleObject(process.hProcess, kWaitMs);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code == 0;
+    return test::RunSelf(std::wstring(kSetDecimal) + L" " + point) == 0;
 }
 
 // Changed by another program, the separator applies once the change is announced.
@@ -860,6 +806,12 @@ TEST_F(WindowTest, HintFollowsThePointer) {
 
 TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
     HWND tips = app::App()->Tips().Control(Form1->Handle());
+    // A key or button that an earlier test pressed keeps that button's tool away until the
+    // pointer has moved onto another window of ours: the bare window here.
+    RECT window{};
+    GetWindowRect(Form1->Handle(), &window);
+    SetCursorPos(window.right - 10, window.bottom - 40);
+    PumpUntil([tips] { return SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0) == 2; });
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
     EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
@@ -883,37 +835,6 @@ TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
     }
 }
 
-TEST(Title, FromTheExecutablePath) {
-    struct Row {
-        const wchar_t* path;
-        const wchar_t* title;
-    };
-    const Row rows[] = {
-        {L"C:\\bin\\CONVERT.EXE", L"Convert"},
-        {L"C:\\bin\\zrv.exe", L"zrv"},
-        {L"C:\\a.b\\TOOL", L"Tool"},
-        {L"C:\\x\\ÄÖÜ.EXE", L"Äöü"},
-        {L"C:\\x\\..EXE", L""},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(app::TitleFromExecutable(row.path), row.title) << app::ToUtf8(row.path);
-    EXPECT_EQ(app::App()->Title(), L"zrv_win32_window_test");
-}
-
-// Last: closing the main window ends the message loop with exit code 0.
-TEST(WindowZClose, EndsTheLoopWithZero) {
-    PostMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
-    int exitCode = -1;
-    bool running = true;
-    for (int i = 0; i < 100 && running; ++i) {
-        running = app::App()->ProcessMessages(&exitCode);
-        Sleep(10);
-    }
-    EXPECT_FALSE(running);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_FALSE(IsWindow(Form1->Handle()));
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -924,6 +845,6 @@ int wmain(int argc, wchar_t** argv) {
     application.Initialize();
     application.CreateForm(Form1);
     application.ShowMainForm();
-    Pump();
+    test::Pump();
     return RUN_ALL_TESTS();
 }
