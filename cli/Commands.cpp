@@ -328,12 +328,21 @@ void CommandRunner::WriteFrame(const Frame& frame, std::size_t line) {
         }
         fields.Write(out_);
         if (!values.empty()) {
+            // A response names no register: its values have offsets only.
             Table table;
-            table.Add({"offset", "register", "bytes",
-                       std::string(ShortName(type)) + " " + std::string(orderName)});
+            const std::string heading = std::string(ShortName(type)) + " " + std::string(orderName);
+            if (frame.start) {
+                table.Add({"offset", "register", "bytes", heading});
+            } else {
+                table.Add({"offset", "bytes", heading});
+            }
             for (const FrameValue& v : values) {
-                table.Add({std::to_string(v.offset), v.address, v.bytes,
-                           v.error.empty() ? v.value : v.error});
+                std::string shown = v.error.empty() ? v.value : v.error;
+                if (frame.start) {
+                    table.Add({std::to_string(v.offset), v.address, v.bytes, std::move(shown)});
+                } else {
+                    table.Add({std::to_string(v.offset), v.bytes, std::move(shown)});
+                }
             }
             table.Write(out_);
         }
