@@ -139,10 +139,10 @@ inline std::shared_ptr<Report> AnswerNextReport() {
 }  // namespace test
 
 // A test main that stands on our application object instead of a bare QApplication.
-#define TEST_MAIN_WITH_APPLICATION(TestClass)   \
-    int main(int argc, char** argv) {           \
-        app::Application application(argc, argv);  \
-        application.Initialize();               \
-        TestClass test;                         \
-        return QTest::qExec(&test, argc, argv); \
+#define TEST_MAIN_WITH_APPLICATION(TestClass)     \
+    int main(int argc, char** argv) {             \
+        app::Application application(argc, argv); \
+        application.Initialize();                 \
+        TestClass test;                           \
+        return QTest::qExec(&test, argc, argv);   \
     }

@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Main.h"
 #include "Application.h"
 #include "Controls.h"
 #include "Hints.h"
+#include "Main.h"
 #include "SystemSettings.h"
 #include "TestSupport.h"
 #include "core/field_text.h"
@@ -222,8 +222,8 @@ void WindowTest::startState() {
     QCOMPARE(fresh->cb1->currentIndex(), 0);
     QCOMPARE(fresh->cb1->currentText(), QStringLiteral("无符号16位整数"));
     QStringList texts;
-    for (const QLineEdit* field : {fresh->edtByte0, fresh->edtByte1, fresh->edtByte2,
-                                   fresh->edtByte3, fresh->edtResult})
+    for (const QLineEdit* field :
+         {fresh->edtByte0, fresh->edtByte1, fresh->edtByte2, fresh->edtByte3, fresh->edtResult})
         texts << field->text();
     QCOMPARE(texts, (QStringList{"00", "00", "00", "00", ""}));
     QVERIFY(fresh->edtByte0->isVisible() && fresh->edtByte1->isVisible());
@@ -639,7 +639,7 @@ void WindowTest::toolTipHidesAtOnce() {
         QCoreApplication::sendEvent(qApp, &inactive);
     }
     QVERIFY(ToolTipShows(QString(), 250));  // well before Qt's own 300 ms hiding delay
-    if (how != QLatin1String("leave")) {  // and it stays hidden while the pointer rests there
+    if (how != QLatin1String("leave")) {    // and it stays hidden while the pointer rests there
         Rest(700);
         QCOMPARE(test::VisibleToolTip(), QString());
     }

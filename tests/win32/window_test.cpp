@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Main.h"
 #include "Application.h"
 #include "Controls.h"
 #include "ErrorReport.h"
 #include "Hints.h"
+#include "Main.h"
 #include "SystemSettings.h"
 #include "TestSupport.h"
 #include "ToolTips.h"
@@ -609,8 +609,7 @@ TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
         ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, row.point));
-        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
-                     reinterpret_cast<LPARAM>(L"intl"));
+        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
         Click(Form1->btnCombine);
         EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << app::ToUtf8(row.point);
     }
@@ -643,8 +642,7 @@ TEST_F(WindowTest, DecimalSeparatorChangedByAnotherProgram) {
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
         ASSERT_TRUE(SetDecimalElsewhere(row.point)) << app::ToUtf8(row.point);
-        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
-                     reinterpret_cast<LPARAM>(L"intl"));
+        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
         Click(Form1->btnCombine);
         EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << app::ToUtf8(row.point);
     }

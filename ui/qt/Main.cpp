@@ -46,7 +46,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 app::Edit* MakeEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
-                         int width) {
+                    int width) {
     return Place(new app::Edit(text, parent), name, left, top, width, 21);
 }
 

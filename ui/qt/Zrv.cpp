@@ -1,5 +1,5 @@
-#include "Main.h"
 #include "Application.h"
+#include "Main.h"
 
 int main(int argc, char* argv[]) {
     app::Application application(argc, argv);

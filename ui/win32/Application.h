@@ -44,9 +44,8 @@ public:
     // controls. Called once, before the first window.
     void Initialize();
 
-    // Allocates a T, stores its address into `reference`, then constructs it there, so that code
-    // run during the construction already finds the window in `reference`. The first form
-    // created becomes the main window.
+    // Creates a T with ui::CreateInto, so that its creation handler already finds it in
+    // `reference`. The first form created becomes the main window.
     template <class T>
     void CreateForm(T*& reference);
 

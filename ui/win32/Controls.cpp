@@ -67,9 +67,8 @@ void DrawListItem(const DRAWITEMSTRUCT& item, HFONT font, int textIndent) {
         SetBkMode(item.hDC, TRANSPARENT);
         SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SelectObject(item.hDC, font);
-        ExtTextOutW(item.hDC, item.rcItem.left + textIndent, item.rcItem.top,
-                    ETO_CLIPPED, &item.rcItem, text.c_str(), static_cast<UINT>(text.size()),
-                    nullptr);
+        ExtTextOutW(item.hDC, item.rcItem.left + textIndent, item.rcItem.top, ETO_CLIPPED,
+                    &item.rcItem, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     }
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0)
         DrawFocusRect(item.hDC, &item.rcItem);

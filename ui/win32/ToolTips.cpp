@@ -78,8 +78,7 @@ HWND ToolTips::Control(HWND form) {
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
         const auto waiting = waiting_.find(form);
         if (waiting != waiting_.end()) {
-            for (HWND control : waiting->second)
-                SendTool(tips.get(), form, control, TTM_ADDTOOLW);
+            for (HWND control : waiting->second) SendTool(tips.get(), form, control, TTM_ADDTOOLW);
             waiting_.erase(waiting);
         }
     }

@@ -1,5 +1,5 @@
-#include "Main.h"
 #include "Application.h"
+#include "Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app::Application application;
