@@ -11,6 +11,20 @@ check() {
     fi
 }
 
+# check_soon WHAT EXPECTED SNIPPET: as check, with what the shell snippet prints, which is run
+# again until it prints EXPECTED or 10 s have passed; for what the program or the window manager
+# does in answer to an input, so that a busy machine slows the check instead of failing it. Not
+# for a check that something does not happen: it would pass before the answer came.
+check_soon() {
+    local out
+    for _ in $(seq 200); do
+        out="$(eval "$3" 2>/dev/null || true)"
+        [[ "$out" == "$2" ]] && break
+        sleep 0.05
+    done
+    check "$1" "$2" "$out"
+}
+
 # yes_no COMMAND...: "yes" when the command succeeds, else "no", for check's ACTUAL.
 yes_no() { "$@" && echo yes || echo no; }
 

@@ -123,10 +123,10 @@ select_type 4
 type_into "${result[@]}" 1e300
 click "${split[@]}"
 box="$(wait_for other_zrv | head -n1)"
+check_soon "report caption" '"zrv"' 'xprop -id "$box" _NET_WM_NAME | sed "s/.* = //"'
+check_soon "report above the main window" "yes" \
+    '[[ "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no'
 settle
-check "report caption" '"zrv"' "$(xprop -id "$box" _NET_WM_NAME | sed 's/.* = //')"
-check "report above the main window" "yes" \
-    "$([[ "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
 import -window root "$shots/zrv-e2e-report.png"
 actions="$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
 check "report can close" "yes" "$(has _NET_WM_ACTION_CLOSE "$actions")"
@@ -141,12 +141,10 @@ check "report not minimised" "no" "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$box
 check "main window not minimised with it" "no" \
     "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$main" _NET_WM_STATE)")"
 xdotool key ctrl+c
-sleep 0.1
-check "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
-    "$(xclip -o -selection clipboard)"
+check_soon "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
+    'xclip -o -selection clipboard'
 xdotool key Return
-settle
-check "report closed" "" "$(other_zrv || true)"
+check_soon "report closed" "" other_zrv
 check "byte fields unchanged" "fb" "$(read_field "${byte0[@]}")"
 check "topmost after the report" "yes" \
     "$(xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && echo yes || echo no)"
@@ -159,9 +157,8 @@ other="$(wait_for windows_of xmessage | head -n1)"
 above_other() {
     xdotool windowactivate "$other" 2>/dev/null || true
     xdotool windowraise "$other"
-    settle
-    check "$1: other program active" "$other" \
-        "$(printf '0x%x' "$(xdotool getactivewindow)")"
+    check_soon "$1: other program active" "$other" 'printf "0x%x" "$(xdotool getactivewindow)"'
+    settle  # what the raise may still do to the stacking order
     check "$1: window above it" "yes" \
         "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
 }
@@ -169,9 +166,8 @@ other="$(printf '0x%x' "$other")"
 above_other "at start"
 import -window root "$shots/zrv-e2e-topmost.png"
 xdotool windowminimize "$main"
-settle
-check "minimised" "yes" \
-    "$(xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && echo yes || echo no)"
+check_soon "minimised" "yes" \
+    'xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && echo yes || echo no' 
 xdotool windowactivate "$main"
 settle
 above_other "after restore"
@@ -193,22 +189,21 @@ ln -s "$program" "$links/CONVERT.EXE"
 env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=zh_CN.UTF-8 "$links/CONVERT.EXE" &
 pid=$!
 main="$(wait_for windows_of zrv | head -n1)"
+check_soon "link: window class" 'WM_CLASS(STRING) = "zrv", "zrv"' 'xprop -id "$main" WM_CLASS'
+check_soon "link: icon name is the title" '"Convert"' \
+    'xprop -id "$main" _NET_WM_ICON_NAME | sed "s/.* = //"'
 settle
-check "link: window class" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$main" WM_CLASS)"
-check "link: icon name is the title" '"Convert"' \
-    "$(xprop -id "$main" _NET_WM_ICON_NAME | sed 's/.* = //')"
 select_type 4
 type_into "${result[@]}" 1e300
 click "${split[@]}"
 box="$(wait_for other_zrv | head -n1)"
+check_soon "link: report caption" '"Convert"' 'xprop -id "$box" _NET_WM_NAME | sed "s/.* = //"'
+check_soon "link: report window class" 'WM_CLASS(STRING) = "zrv", "zrv"' 'xprop -id "$box" WM_CLASS'
 settle
-check "link: report caption" '"Convert"' "$(xprop -id "$box" _NET_WM_NAME | sed 's/.* = //')"
-check "link: report window class" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$box" WM_CLASS)"
 import -window root "$shots/zrv-e2e-report-zh_CN.png"
 xdotool key ctrl+c
-sleep 0.1
-check "link: report text and Qt's Chinese OK" "$(printf -- '---------------------------\nConvert\n---------------------------\nFloating point overflow.\n---------------------------\n确定   \n---------------------------')" \
-    "$(xclip -o -selection clipboard)"
+check_soon "link: report text and Qt's Chinese OK" "$(printf -- '---------------------------\nConvert\n---------------------------\nFloating point overflow.\n---------------------------\n确定   \n---------------------------')" \
+    'xclip -o -selection clipboard' 
 xdotool key Return
 settle
 xdotool windowactivate "$main"

@@ -183,8 +183,7 @@ check "report above the main window" "yes" \
     "$([[ -n "$box" && "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
 import -window root "$shots/zrv-e2e-report.png"
 xdotool key Return
-settle
-check "report closed" "" "$(probe report)"
+check_soon "report closed" "" 'probe report' 
 check "byte fields unchanged" "3f 00 00 00" "$(bytes_shown)"
 check "value field unchanged" "1e300" "$(read_field "${result[@]}")"
 check "topmost after the report" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
@@ -212,13 +211,16 @@ for row in "${hint_rows[@]}"; do
     IFS='|' read -r xy hint note <<<"$row"
     # shellcheck disable=SC2086
     at $xy
-    settle
-    check "hint: $note" "$hint" "$(probe status)"
+    if [[ -n "$hint" ]]; then
+        check_soon "hint: $note" "$hint" 'probe status'
+    else  # no hint: nothing to wait for, the status bar must stay empty
+        settle
+        check "hint: $note" "$hint" "$(probe status)"
+    fi
 done
 select_type 2
 at 132 34
-settle
-check "hint: byte field 3 once shown" "输入一个字节的十六进制数" "$(probe status)"
+check_soon "hint: byte field 3 once shown" "输入一个字节的十六进制数" 'probe status' 
 
 echo "== tooltip"
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
@@ -312,8 +314,8 @@ other="$(wait_for xmessage_window | head -n1)"
 above_other() {
     xdotool windowactivate "$other" 2>/dev/null || true
     xdotool windowraise "$other"
-    settle
-    check "$1: other program active" "$other" "$(printf '0x%x' "$(xdotool getactivewindow)")"
+    check_soon "$1: other program active" "$other" 'printf "0x%x" "$(xdotool getactivewindow)"'
+    settle  # what the raise may still do to the stacking order
     check "$1: window above it" "yes" \
         "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
 }
@@ -322,14 +324,12 @@ import -window root "$shots/zrv-e2e-topmost.png"
 # Minimised, the program keeps only its taskbar entry (the application window), iconified; a click
 # on the entry restores the main window.
 xdotool windowminimize "$main"
-settle
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-check "minimised: main window hidden" "no" "$(yes_no viewable "$main")"
-check "minimised: taskbar entry iconified" "yes" \
-    "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
+check_soon "minimised: main window hidden" "no" 'yes_no viewable "$main"'
+check_soon "minimised: taskbar entry iconified" "yes" \
+    '[[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN'
 [[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"
-settle
-check "restored" "yes" "$(yes_no viewable "$main")"
+check_soon "restored" "yes" 'yes_no viewable "$main"' 
 above_other "after restore"
 check "topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
 

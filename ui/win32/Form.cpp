@@ -17,7 +17,6 @@ namespace app {
 namespace {
 
 const wchar_t kFormClass[] = L"zrvForm";
-ATOM formClass = 0;
 constexpr int kItemTextIndent = 2;  // item text starts this far right of the item's left edge
 constexpr std::size_t kFirstChildId = 100;
 constexpr WPARAM kSelectionField = static_cast<WPARAM>(-1);  // CB_SETITEMHEIGHT's closed field
@@ -33,13 +32,6 @@ void FocusAsByKeyboard(HWND control) {
 
 }  // namespace
 
-Form* Form::FromHandle(HWND hwnd) {
-    // Only a window of this class holds a Form in its user data.
-    if (hwnd == nullptr || GetClassLongPtrW(hwnd, GCW_ATOM) != formClass)
-        return nullptr;
-    return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 void Form::RegisterWindowClass(HICON icon, HICON smallIcon) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW form{};
@@ -51,7 +43,7 @@ void Form::RegisterWindowClass(HICON icon, HICON smallIcon) {
     form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     form.lpszClassName = kFormClass;
-    formClass = RegisterClassExW(&form);
+    RegisterClassExW(&form);
 }
 
 struct Form::Fonts {

@@ -31,8 +31,6 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    // The form of a window created by this class, else null.
-    static Form* FromHandle(HWND hwnd);
     // Registers the window class of every form, with the program's icons. Called once, first.
     static void RegisterWindowClass(HICON icon, HICON smallIcon);
 

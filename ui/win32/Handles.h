@@ -10,7 +10,7 @@
 namespace app {
 
 // Destroys a window of ours. Its user data is cleared first, so the messages of its destruction no
-// longer reach the object that is going away (see Form::FromHandle).
+// longer reach the object that is going away (see WindowObject).
 struct WindowDeleter {
     void operator()(HWND hwnd) const noexcept {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
