@@ -1,5 +1,7 @@
 #include "cli/ByteText.h"
 
+#include <array>
+
 #include "cli/Errors.h"
 #include "core/field_text.h"
 
@@ -13,38 +15,44 @@ bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == ':';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// The value of each hex digit, either case; -1 for every other byte.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        values[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    for (int i = 0; i < 6; ++i) {
+        values[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
+        values[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return values;
+}();
+
+int HexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
+// One group, digits read a pair at a time; an odd count is reported only when every digit is hex.
 void ReadGroup(std::string_view group, std::vector<std::uint8_t>& bytes) {
     std::string_view digits = group;
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         digits.remove_prefix(2);
     }
-    if (digits.empty()) {
-        throw InputError(Quoted(group) + " is not hex");
-    }
-    for (const char c : digits) {
-        if (HexDigit(c) < 0) {
+    const std::size_t whole = digits.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < whole; i += 2) {
+        const int high = HexValue(digits[i]);
+        const int low = HexValue(digits[i + 1]);
+        if ((high | low) < 0) {
             throw InputError(Quoted(group) + " is not hex");
         }
+        bytes.push_back(static_cast<std::uint8_t>(high << kNibbleBits | low));
     }
-    if (digits.size() % 2 != 0) {
+    if (digits.empty() || (whole != digits.size() && HexValue(digits.back()) < 0)) {
+        throw InputError(Quoted(group) + " is not hex");
+    }
+    if (whole != digits.size()) {
         throw InputError(Quoted(group) + " is not whole bytes: an odd number of hex digits");
-    }
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(HexDigit(digits[i]) << kNibbleBits |
-                                                  HexDigit(digits[i + 1])));
     }
 }
 
