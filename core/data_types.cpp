@@ -114,6 +114,13 @@ bool IsDataType(int index) {
     return index >= 0 && index < kDataTypeCount;
 }
 
+std::optional<TDataType> DataTypeAt(int index) {
+    if (!IsDataType(index)) {
+        return std::nullopt;
+    }
+    return static_cast<TDataType>(index);
+}
+
 int ByteWidth(TDataType type) {
     constexpr int kOneRegister = 2;
     constexpr int kTwoRegisters = 4;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -44,6 +45,10 @@ public:
 
 // True for an int that names a data type (0..6). IsDataType(7) == false.
 bool IsDataType(int index);
+
+// The type at list index `index`, or nothing for an index outside 0..6.
+// DataTypeAt(4) == dtSingle, DataTypeAt(7) == std::nullopt.
+std::optional<TDataType> DataTypeAt(int index);
 
 // The number of code bytes the type uses: 2 for dtUInt16 and dtInt16, 4 for the others.
 int ByteWidth(TDataType type);

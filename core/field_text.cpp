@@ -207,8 +207,14 @@ std::string ValueToText(double value) {
 
 namespace {
 
+constexpr TValueReading kUnreadable{vtUnreadable, 0.0};
+
+TValueReading Number(double value) {
+    return {vtNumber, value};
+}
+
 // The whole grammar, for any separator.
-double ReadNumber(std::string_view text) {
+TValueReading ReadNumber(std::string_view text) {
     const std::string_view separator = SeparatorText();
     std::size_t pos = 0;
     const std::size_t size = text.size();
@@ -238,7 +244,7 @@ double ReadNumber(std::string_view text) {
     }
     const std::size_t mantissaEnd = pos;
     if (mantissaEnd == mantissaBegin) {
-        return 0;  // no digit and no separator: empty, blank or a lone sign
+        return kUnreadable;  // no digit and no separator: empty, blank or a lone sign
     }
     const std::size_t fractionBegin = integerEnd + (hasSeparator ? separator.size() : 0);
     const bool hasDigits = integerEnd > mantissaBegin || mantissaEnd > fractionBegin;
@@ -265,10 +271,10 @@ double ReadNumber(std::string_view text) {
         ++pos;
     }
     if (pos != size) {
-        return 0;
+        return kUnreadable;
     }
     if (!hasDigits) {
-        return negative ? -0.0 : 0.0;  // "." and "-." are zeros
+        return Number(negative ? -0.0 : 0.0);  // "." and "-." are zeros
     }
 
     // The standard library rounds correctly but reads only "." as the separator: hand it the
@@ -289,15 +295,18 @@ double ReadNumber(std::string_view text) {
         const bool overflow =
             DecimalOrder(text.substr(mantissaBegin, integerEnd - mantissaBegin),
                          text.substr(fractionBegin, mantissaEnd - fractionBegin), exponent) >= 0;
-        return overflow || !negative ? 0.0 : -0.0;
+        if (overflow) {
+            return {vtBeyondRange, 0.0};
+        }
+        return Number(negative ? -0.0 : 0.0);
     }
-    return negative ? -magnitude : magnitude;
+    return Number(negative ? -magnitude : magnitude);
 }
 
 // With "." as the separator the standard library scans the same mantissa and exponent as the
 // grammar, so only what it reads differently is checked here. False leaves the text to the whole
 // grammar: no digit before the exponent, four exponent digits or more, a range error.
-bool ReadWithPoint(std::string_view text, double& value) {
+bool ReadWithPoint(std::string_view text, TValueReading& reading) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end && *p == ' ') {
@@ -310,7 +319,7 @@ bool ReadWithPoint(std::string_view text, double& value) {
     }
     // It would also read "inf" and "nan".
     if (p == end || !(IsDigit(*p) || *p == '.')) {
-        value = 0;
+        reading = kUnreadable;
         return true;
     }
     double magnitude = 0;
@@ -348,18 +357,22 @@ bool ReadWithPoint(std::string_view text, double& value) {
     while (q != end && *q == ' ') {
         ++q;
     }
-    value = q != end ? 0.0 : negative ? -magnitude : magnitude;
+    reading = q != end ? kUnreadable : Number(negative ? -magnitude : magnitude);
     return true;
 }
 
 }  // namespace
 
-double TextToValue(std::string_view text) {
-    double value = 0;
-    if (gSeparator.size == 1 && gSeparator.bytes[0] == '.' && ReadWithPoint(text, value)) {
-        return value;
+TValueReading ReadValueText(std::string_view text) {
+    TValueReading reading = kUnreadable;
+    if (gSeparator.size == 1 && gSeparator.bytes[0] == '.' && ReadWithPoint(text, reading)) {
+        return reading;
     }
     return ReadNumber(text);
+}
+
+double TextToValue(std::string_view text) {
+    return ReadValueText(text).value;
 }
 
 char32_t DecimalSeparator() {

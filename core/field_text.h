@@ -29,6 +29,23 @@ std::string ValueToText(double value);
 // keeps the sign. TextToValue("  -3.25E+2  ") == -325, TextToValue("1e400") == 0.
 double TextToValue(std::string_view text);
 
+// What a value text holds, by the rules of TextToValue.
+enum TValueText {
+    vtNumber,      // a number within the double range, underflow to a signed zero included
+    vtUnreadable,  // not of the grammar above
+    vtBeyondRange  // of the grammar, but its magnitude rounds beyond the largest finite double
+};
+
+// The kind of a value text and its value; the value is +0 unless the kind is vtNumber, so
+// ReadValueText(t).value == TextToValue(t) for every text. For a caller that reports what the
+// window silently reads as 0: ReadValueText("1e400").kind == vtBeyondRange,
+// ReadValueText("1,5").kind == vtUnreadable (with "." as the separator).
+struct TValueReading {
+    TValueText kind;
+    double value;
+};
+TValueReading ReadValueText(std::string_view text);
+
 // The decimal separator that ValueToText writes and TextToValue reads; U'.' until set.
 char32_t DecimalSeparator();
 

@@ -46,10 +46,13 @@ TEST(DataTypes, TableOfTypes) {
         EXPECT_TRUE(core::IsDataType(row.type));
         EXPECT_EQ(core::ByteWidth(row.type), row.width);
         EXPECT_EQ(core::DataTypeText(row.type), row.text);
+        EXPECT_EQ(core::DataTypeAt(row.type), row.type);
     }
     EXPECT_EQ(index, core::kDataTypeCount);
     EXPECT_FALSE(core::IsDataType(-1));
     EXPECT_FALSE(core::IsDataType(core::kDataTypeCount));
+    EXPECT_EQ(core::DataTypeAt(-1), std::nullopt);
+    EXPECT_EQ(core::DataTypeAt(core::kDataTypeCount), std::nullopt);
 }
 
 TEST(DataTypes, Messages) {

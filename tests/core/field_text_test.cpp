@@ -260,6 +260,44 @@ TEST_F(FieldText, ValueReading) {
     }
 }
 
+// What the window reads silently as 0, told apart for callers that report it. Rows go through
+// both readers: the one for "." and the whole grammar for other separators.
+TEST_F(FieldText, ValueReadingKinds) {
+    struct Row {
+        char32_t separator;
+        const char* text;
+        core::TValueText kind;
+        double value;
+        const char* note;
+    } rows[] = {
+        {U'.', "12.5", core::vtNumber, 12.5, ""},
+        {U'.', "0", core::vtNumber, 0.0, "a zero is a number"},
+        {U'.', ".", core::vtNumber, 0.0, ""},
+        {U'.', "-1e-400", core::vtNumber, -0.0, "underflow is a number"},
+        {U'.', "", core::vtUnreadable, 0.0, ""},
+        {U'.', "-", core::vtUnreadable, 0.0, ""},
+        {U'.', "1,5", core::vtUnreadable, 0.0, ""},
+        {U'.', "inf", core::vtUnreadable, 0.0, ""},
+        {U'.', "1 x", core::vtUnreadable, 0.0, ""},
+        {U'.', "1e5000", core::vtUnreadable, 0.0, ""},
+        {U'.', "1e400", core::vtBeyondRange, 0.0, ""},
+        {U'.', "-1e400", core::vtBeyondRange, 0.0, ""},
+        {U'.', "1.7976931348623159e308", core::vtBeyondRange, 0.0, ""},
+        {U',', "1,5", core::vtNumber, 1.5, ""},
+        {U',', "-,", core::vtNumber, -0.0, ""},
+        {U',', "1.5", core::vtUnreadable, 0.0, ""},
+        {U',', "", core::vtUnreadable, 0.0, ""},
+        {U',', "1e400", core::vtBeyondRange, 0.0, ""},
+        {U',', "-1e-400", core::vtNumber, -0.0, ""},
+    };
+    for (const Row& row : rows) {
+        core::SetDecimalSeparator(row.separator);
+        const core::TValueReading reading = core::ReadValueText(row.text);
+        EXPECT_EQ(reading.kind, row.kind) << '"' << row.text << "\" " << row.note;
+        EXPECT_EQ(Bits(reading.value), Bits(row.value)) << '"' << row.text << '"';
+    }
+}
+
 TEST_F(FieldText, LongMantissasAreCorrectlyRounded) {
     // 2^-1074 written out in full has 751 significant digits; one 1 far behind them rounds up.
     char exact[1200];

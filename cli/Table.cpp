@@ -1,0 +1,103 @@
+#include "cli/Table.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+// East Asian Wide and Full-width blocks that a terminal draws two columns wide.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuation = 0x80;
+constexpr int kPayloadBits = 6;
+constexpr const char* kGap = "  ";
+
+// The length of the UTF-8 sequence that begins with `lead`, and its payload bits; 1 for a byte
+// that starts none.
+std::size_t SequenceLength(unsigned char lead, char32_t& code) {
+    if ((lead & 0xE0) == 0xC0) {
+        code = lead & 0x1FU;
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        code = lead & 0x0FU;
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        code = lead & 0x07U;
+        return 4;
+    }
+    code = lead;
+    return 1;
+}
+
+bool IsWide(char32_t code) {
+    for (const Range& r : kWide) {
+        if (code >= r.first && code <= r.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t code = 0;
+        std::size_t length = SequenceLength(static_cast<unsigned char>(text[i]), code);
+        bool valid = i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            valid = (c & kContinuationMask) == kContinuation;
+            code = code << kPayloadBits | (c & 0x3FU);
+        }
+        if (!valid) {
+            length = 1;
+            code = 0;
+        }
+        width += IsWide(code) ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+void Table::Write(Sink& out) const {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows_) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        }
+    }
+    for (const auto& row : rows_) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) {
+                line.append(widths[c] - DisplayWidth(row[c]), ' ');
+                line += kGap;
+            }
+        }
+        while (line.ends_with(' ')) {
+            line.pop_back();
+        }
+        line += '\n';
+        out.Write(line);
+    }
+}
+
+}  // namespace cli

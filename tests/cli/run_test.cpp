@@ -1,0 +1,310 @@
+#include "cli/Run.h"
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/ByteText.h"
+#include "cli/Table.h"
+#include "cli/TypeNames.h"
+#include "core/byte_order.h"
+#include "core/data_types.h"
+#include "core/field_text.h"
+#include "run_cli.h"
+
+namespace {
+
+using namespace core;
+using testing_cli::RunCli;
+using namespace std::string_literals;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class Cli : public testing::Test {
+protected:
+    void TearDown() override { SetDecimalSeparator(U'.'); }
+};
+
+// Every type in every order of its width, over many random codes in one batch each: each output
+// line is what the core gives for the bytes reordered, and splitting that value gives the core's
+// bytes in the same order. Signalling NaNs of f32 fail and leave their line empty.
+TEST_F(Cli, CombineAndSplitAreTheCoresForEveryTypeAndOrder) {
+    constexpr int kCodes = 3000;
+    std::mt19937 random(11);
+    std::vector<TCodeBytes> codes;
+    for (int i = 0; i < kCodes; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        codes.push_back({static_cast<std::uint8_t>(bits >> 24),
+                         static_cast<std::uint8_t>(bits >> 16),
+                         static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)});
+    }
+    codes.push_back({0x7F, 0x80, 0x00, 0x01});  // a signalling NaN in ABCD
+    for (int t = 0; t < kDataTypeCount; ++t) {
+        const auto type = static_cast<TDataType>(t);
+        const int width = ByteWidth(type);
+        for (int o = 0; o < kByteOrderCount; ++o) {
+            const auto order = static_cast<TByteOrder>(o);
+            if (!OrderFitsWidth(order, width)) {
+                continue;
+            }
+            const std::string typeName(cli::ShortName(type));
+            const std::string orderName(ByteOrderName(order, width));
+            SCOPED_TRACE(typeName + " " + orderName);
+            std::string input;
+            std::vector<std::string> expected;
+            for (const TCodeBytes& sent : codes) {
+                input +=
+                    cli::BytesText(std::span(sent).first(static_cast<std::size_t>(width))) + "\n";
+                try {
+                    expected.push_back(ValueToText(CombineBytes(type, ReorderBytes(order, sent))));
+                } catch (const EMathError&) {
+                    expected.push_back("");
+                }
+            }
+            const auto combined = RunCli({"combine", "-t", typeName, "-o", orderName}, input);
+            ASSERT_EQ(Lines(combined.out), expected);
+
+            std::string values;
+            std::vector<std::string> bytes;
+            for (const std::string& value : expected) {
+                if (value.empty() || value == "NAN" || value == "INF" || value == "-INF") {
+                    continue;
+                }
+                values += value + "\n";
+                TCodeBytes code{};
+                SplitValue(type, TextToValue(value), code);
+                const TCodeBytes sent = ReorderBytes(order, code);
+                bytes.push_back(
+                    cli::BytesText(std::span(sent).first(static_cast<std::size_t>(width))));
+            }
+            const auto split = RunCli({"split", "-t", typeName, "-o", orderName}, values);
+            EXPECT_EQ(split.status, 0) << split.err;
+            EXPECT_EQ(Lines(split.out), bytes);
+        }
+    }
+}
+
+TEST_F(Cli, OrdersAreToldApart) {
+    struct Row {
+        std::vector<std::string_view> args;
+        const char* out;
+    } rows[] = {
+        {{"combine", "-t", "f32", "40 49 99 9A"}, "3.15000009536743\n"},
+        {{"combine", "-t", "f32", "-o", "CDAB", "40 49 99 9A"}, "-1.59491913594802E-23\n"},
+        {{"combine", "-t", "f32", "-o", "BADC", "40 49 99 9A"}, "788905.5625\n"},
+        {{"combine", "-t", "f32", "-o", "DCBA", "40 49 99 9A"}, "-6.33976586178643E-23\n"},
+        {{"combine", "-t", "f32", "-o", "CDAB", "99 9A 40 49"}, "3.15000009536743\n"},
+        {{"combine", "-t", "u32", "-o", "CDAB", "0001", "0000"}, "1\n"},
+        {{"combine", "-t", "ms32", "-o", "CDAB", "E9", "D2", "FB", "2E"}, "-12345678\n"},
+        {{"combine", "-t", "mu32", "00 01 FF FF"}, "75535\n"},
+        {{"combine", "-t", "s16", "FF 7F"}, "-129\n"},
+        {{"combine", "-t", "s16", "-o", "BA", "FF 7F"}, "32767\n"},
+        {{"split", "-t", "f32", "3.15"}, "40 49 99 9A\n"},
+        {{"split", "-t", "f32", "-o", "CDAB", "3.15"}, "99 9A 40 49\n"},
+        {{"split", "-t", "f32", "-o", "BADC", "3.15"}, "49 40 9A 99\n"},
+        {{"split", "-t", "f32", "-o", "DCBA", "3.15"}, "9A 99 49 40\n"},
+        {{"split", "-t", "s16", "-1"}, "FF FF\n"},
+        {{"split", "-t", "u16", "-o", "BA", "1"}, "01 00\n"},
+        {{"split", "-t", "ms32", "9999"}, "00 00 27 0F\n"},
+        {{"split", "-t", "s32", "1", "-2", " 3 "}, "00 00 00 01\nFF FF FF FE\n00 00 00 03\n"},
+        {{"split", "-t", "4", "-d", ",", "0,1"}, "3D CC CC CD\n"},
+        {{"combine", "-t", "f32", "-d", ",", "3F000000"}, "0,5\n"},
+        {{"combine", "-t", "f32", "-l", "3F000000"}, "0,5\n"},
+        {{"split", "-t", "f32", "--locale-decimal", "0,5"}, "3F 00 00 00\n"},
+        {{"combine", "-t", "IEEE 单精度浮点数", "7F800000"}, "INF\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli(row.args);
+        EXPECT_EQ(r.out, row.out) << row.args.back();
+        EXPECT_EQ(r.status, 0) << r.err;
+        SetDecimalSeparator(U'.');
+    }
+}
+
+TEST_F(Cli, FailuresSayWhatAndExitOne) {
+    struct Row {
+        std::vector<std::string_view> args;
+        const char* err;
+    } rows[] = {
+        {{"combine", "-t", "f32", "40 49 99"}, "zrv-cli: f32 takes 4 bytes, not 3\n"},
+        {{"combine", "-t", "u16", "40 49 99 9A"}, "zrv-cli: u16 takes 2 bytes, not 4\n"},
+        {{"combine", "-t", "f32", "7F800001"}, "zrv-cli: Invalid floating point operation\n"},
+        {{"combine", "-t", "f32", "40 4G"}, "zrv-cli: \"4G\" is not hex\n"},
+        {{"split", "-t", "f32", "abc"}, "zrv-cli: \"abc\" is not a number\n"},
+        {{"split", "-t", "f32", "1,5"}, "zrv-cli: \"1,5\" is not a number\n"},
+        {{"split", "-t", "f32", "1e400"}, "zrv-cli: \"1e400\" is beyond the range of a double\n"},
+        {{"split", "-t", "f32", "1e39"}, "zrv-cli: Floating point overflow\n"},
+        {{"split", "-t", "u32", "1e19"}, "zrv-cli: Invalid floating point operation\n"},
+        {{"decode", "40 49 99"}, "zrv-cli: decode takes 2 or 4 bytes, not 3\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli(row.args);
+        EXPECT_EQ(r.status, 1) << row.err;
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
+TEST_F(Cli, UsageErrorsExitTwoAndReadNothing) {
+    const auto r = RunCli({"combine", "40"}, "40 49\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("zrv-cli: combine and split need a data type", 0), 0U) << r.err;
+    EXPECT_NE(r.err.find("Try 'zrv-cli --help'"), std::string::npos);
+    EXPECT_EQ(RunCli({"--version"}).out, "zrv-cli 1.0.0.0\n");
+    const auto help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+}
+
+// A batch keeps every line's output in its place whatever fails around it.
+TEST_F(Cli, BatchKeepsEachLineInItsPlace) {
+    std::string longLine(10 * 1024 * 1024, '4');
+    struct Row {
+        std::string input;
+        const char* out;
+        const char* err;
+        int status;
+        const char* note;
+    } rows[] = {
+        {"3F800000\nxx\n40000000\n4040\n40400000\n", "1\n\n2\n\n3\n",
+         "zrv-cli: line 2: \"xx\" is not hex\nzrv-cli: line 4: f32 takes 4 bytes, not 2\n", 1,
+         "failing lines in the middle"},
+        {"3F800000\r\n40000000\r\n", "1\n2\n", "", 0, "CRLF"},
+        {"\xEF\xBB\xBF"
+         "3F800000\n40000000",
+         "1\n2\n", "", 0, "BOM, no final newline"},
+        {"3F800000\n\n   \n40000000\n", "1\n\n\n2\n", "", 0, "blank lines stay blank"},
+        {"\n", "\n", "", 0, "one blank line"},
+        {"", "", "", 0, "no input"},
+        {"3F800000\n" + longLine + "\n40000000\n", "1\n\n2\n",
+         "zrv-cli: line 2: the line is longer than 65536 bytes\n", 1, "a 10 MB line"},
+        {"3F800000\n" + longLine, "1\n\n", "zrv-cli: line 2: the line is longer than 65536 bytes\n",
+         1, "a 10 MB last line without a line end"},
+        {"3F80\0"
+         "0000\n40000000\n"s,
+         "\n2\n", "zrv-cli: line 1: \"3F80\\x000000\" is not hex\n", 1, "a NUL byte"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "3F800000\n",
+         "\n", "zrv-cli: line 1: \"\\xEF\\xBB\\xBF3F800000\" is not hex\n", 1, "one BOM only"},
+        {"3F800000\r\r\n", "\n", "zrv-cli: line 1: \"3F800000\\x0D\" is not hex\n", 1,
+         "one CR only"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli({"combine", "-t", "f32"}, row.input);
+        EXPECT_EQ(r.out, row.out) << row.note;
+        EXPECT_EQ(r.err, row.err) << row.note;
+        EXPECT_EQ(r.status, row.status) << row.note;
+    }
+}
+
+TEST_F(Cli, MachineFormatsKeepTheSlotOfAFailure) {
+    const std::string input = "3F800000\nxx\n\n40000000\n";
+    const auto csv = RunCli({"combine", "-t", "f32", "-f", "csv"}, input);
+    EXPECT_EQ(csv.out,
+              "line,type,order,bytes,value,error\n"
+              "1,f32,ABCD,3F 80 00 00,1,\n"
+              "2,f32,ABCD,,,\"\"\"xx\"\" is not hex\"\n"
+              "4,f32,ABCD,40 00 00 00,2,\n");
+    const auto json = RunCli({"split", "-t", "u16", "-o", "BA", "-f", "json"}, "1\nx\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"bytes\":\"01 00\",\"value\":\"1\"}\n"
+        "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"error\":\"\\\"x\\\" is not a number\"}\n");
+    const auto decode = RunCli({"decode", "-f", "json"}, "zz\n0001\n");
+    EXPECT_EQ(Lines(decode.out).size(), 5U) << decode.out;
+    EXPECT_EQ(Lines(decode.out)[0], "{\"line\":1,\"error\":\"\\\"zz\\\" is not hex\"}");
+}
+
+TEST_F(Cli, DecodeShowsEveryTypeInEveryOrder) {
+    const auto r = RunCli({"decode", "-f", "csv", "40 49 99 9A"});
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1U + 5 * 4 + 2 * 2 * 2);
+    const char* some[] = {
+        "1,f32,CDAB,40 49 99 9A,-1.59491913594802E-23,",
+        "1,u32,DCBA,40 49 99 9A,2593737024,",
+        "1,ms32,BADC,40 49 99 9A,187494041,",
+        "1,s16,BA,99 9A,-25959,",
+        "1,u16,AB,40 49,16457,",
+    };
+    for (const char* line : some) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    const auto narrow = RunCli({"decode", "-f", "csv", "FF7F"});
+    EXPECT_EQ(narrow.out,
+              "line,type,order,bytes,value,error\n"
+              "1,u16,AB,FF 7F,65407,\n1,u16,BA,FF 7F,32767,\n"
+              "1,s16,AB,FF 7F,-129,\n1,s16,BA,FF 7F,32767,\n");
+    const auto nan = RunCli({"decode", "-f", "csv", "7F800001"});
+    EXPECT_EQ(nan.status, 0) << "a failing interpretation is a result";
+    EXPECT_NE(nan.out.find("1,f32,ABCD,7F 80 00 01,,Invalid floating point operation\n"),
+              std::string::npos);
+}
+
+// The people's table: each column starts at the same terminal column in every row, although the
+// type names hold wide characters.
+TEST_F(Cli, DecodeTableLinesUpWideCharacters) {
+    const auto r = RunCli({"decode", "40 49 99 9A"});
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 29U);
+    std::size_t orderColumn = 0;
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find("  ", line.find("  ", 0) + 2);  // after the type name
+        std::size_t column = at;
+        while (line[column] == ' ') {
+            ++column;
+        }
+        const std::size_t width = cli::DisplayWidth(line.substr(0, column));
+        if (orderColumn == 0) {
+            orderColumn = width;
+        }
+        EXPECT_EQ(width, orderColumn) << line;
+    }
+    EXPECT_EQ(lines[0].substr(0, 4), "type");
+    EXPECT_EQ(cli::DisplayWidth("MODBUS 无符号32位浮点数"), 23U);
+}
+
+TEST_F(Cli, FrameInTextAndExitCode) {
+    const auto good = RunCli({"frame", "-t", "f32", "01 03 04 40 49 99 9A D4 1E"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out,
+              "RTU frame   01 03 04 40 49 99 9A D4 1E\n"
+              "address     1\n"
+              "function    3 (03) read holding registers, response\n"
+              "quantity    2\n"
+              "byte count  4\n"
+              "CRC         D4 1E good\n"
+              "offset  bytes        f32 ABCD\n"
+              "0       40 49 99 9A  3.15000009536743\n");
+    const auto bad = RunCli({"frame", "01 03 04 40 49 99 9A D4 1F"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "zrv-cli: CRC D4 1F is wrong, expected D4 1E\n");
+    EXPECT_NE(bad.out.find("offset  bytes  u16 AB\n0       40 49  16457\n1       99 9A  39322\n"),
+              std::string::npos)
+        << bad.out;
+    const auto exception = RunCli({"frame", "0A 81 02 B0 53"});
+    EXPECT_EQ(exception.status, 0);
+    EXPECT_NE(exception.out.find("function   129 (81) exception of 1\n"
+                                 "exception  2 illegal data address\n"),
+              std::string::npos)
+        << exception.out;
+    const auto odd = RunCli({"frame", "-t", "f32", "11 06 00 01 00 03 9A 9B"});
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_EQ(odd.err, "zrv-cli: 1 registers are not whole f32 values of 2 registers each\n");
+    const auto write = RunCli({"frame", "-f", "csv", "-t", "s16", "11 06 00 01 FF FF 9A 9B"});
+    EXPECT_NE(write.out.find("1,rtu,17,6,request or response,,wrong,0,1,FF FF,-1,\n"),
+              std::string::npos)
+        << write.out;
+}
+
+}  // namespace
