@@ -30,8 +30,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZRV_BUILD_UI=OFF -DZRV_BUILD
 cmake --build "$build" --target zrv_cli zrv_cli_floor -j "$(nproc)"
 cli="$build/cli/zrv-cli"
 floor="$build/bench/cli/zrv_cli_floor"
-# The interpreter itself, not a wrapper that finds it (pyenv's shims take 50 ms and more).
-python="$(python3 -c 'import sys; print(sys.executable)')"
+# Debian's interpreter (package python3), run with -E: its defaults whatever PYTHON* variables say
+# (PYTHONUNBUFFERED=1 makes print() write each line by itself and the script half as fast).
+python=/usr/bin/python3
 
 work="$build/bench-cli"
 mkdir -p "$work"
@@ -67,7 +68,7 @@ echo "== $count lines, $runs alternating runs each ($("$python" --version), $(np
 for ((run = 1; run <= runs; run++)); do
     measure zrv-cli "$lines" "$cli" combine -t f32
     measure floor "$lines" "$floor"
-    measure python "$lines" "$python" bench/cli/struct_floats.py
+    measure python "$lines" "$python" -E bench/cli/struct_floats.py
     measure small "$lines_small" "$cli" combine -t f32
     echo "   run $run done"
 done

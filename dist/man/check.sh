@@ -29,7 +29,10 @@ if [[ -n "$cli_page" ]]; then
     for word in $words; do
         check "zrv-cli.1 names $word" "yes" "$(yes_no grep -qe "$word\\b" <<<"$text")"
     done
-    for command in $(grep -oE '^ *zrv-cli [a-z]+' <<<"$help" | awk '{print $2}' | sort -u); do
+    commands="$(awk '/^Commands:/ {listed = 1; next} /^$/ {listed = 0}
+        listed && /^  [a-z]/ {print $1}' <<<"$help")"
+    check "zrv-cli --help lists commands" "yes" "$([[ -n "$commands" ]] && echo yes || echo no)"
+    for command in $commands; do
         check "zrv-cli.1 names the command $command" "yes" \
             "$(yes_no grep -qE "zrv-cli $command\\b" <<<"$text")"
     done
