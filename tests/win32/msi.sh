@@ -50,6 +50,9 @@ check "program in Program Files" "yes" "$(yes_no test -s "$program")"
 check "zrv-cli.exe beside it" "yes" "$(yes_no test -s "$cli")"
 check "install folder at the end of the system PATH" "$path_before;"'C:\Program Files\zrv\' \
     "$(system_path)"
+# A console started now finds the program by its name alone, as cmd searches PATH.
+check "zrv-cli found through PATH" "zrv-cli $version" \
+    "$(cd / && wine cmd /c zrv-cli --version 2>&1 | tr -d '\r')"
 check "Start-menu shortcut 数据转换工具" "1" "$(shortcut | grep -c . || true)"
 check "shortcut points at the program" "yes" \
     "$(yes_no grep -aq 'zrv\\zrv.exe' "$(shortcut | head -n1)")"
@@ -64,10 +67,14 @@ wine msiexec /x "$(winepath -w "$msi")" /qn || status=$?
 check "msiexec /x exit code" "0" "$status"
 check "program removed" "no" "$(yes_no test -e "$program")"
 check "zrv-cli.exe removed" "no" "$(yes_no test -e "$cli")"
-# Wine's msiexec takes the entry out but leaves the ";" that it was appended with: an empty entry,
-# harmless, one more each time the package is removed.
+# Wine's msiexec takes the entry out but leaves the ";" that it was appended with. Wine's cmd stops
+# searching PATH at an empty entry, so the value goes back as it was for the next run.
 path_after="$(system_path)"
 check "system PATH as before" "$path_before" "${path_after%;}"
+if [[ "$path_after" == "$path_before;" ]]; then
+    wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH \
+        /t REG_EXPAND_SZ /d "$path_before" /f >/dev/null
+fi
 check "install folder removed" "no" "$(yes_no test -e "$(dirname "$program")")"
 check "shortcut removed" "" "$(shortcut)"
 check "uninstall entry removed" "" "$(key_values "$uninstall_key")"
