@@ -1,5 +1,7 @@
 #include "cli/ByteText.h"
 
+#include <array>
+
 #include "cli/Errors.h"
 #include "core/field_text.h"
 
@@ -9,61 +11,84 @@ namespace {
 
 constexpr int kNibbleBits = 4;
 
+// The value of each hex digit, either case; kSeparator for the bytes between groups, -1 for every
+// other byte.
+constexpr std::int8_t kSeparator = -2;
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (const char c : {' ', '\t', ',', ';', ':'}) {
+        values[static_cast<unsigned char>(c)] = kSeparator;
+    }
+    for (int i = 0; i < 10; ++i) {
+        values[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        values[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
+        values[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
+    }
+    return values;
+}();
+
+int HexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
+}
+
 bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == ':';
+    return HexValue(c) == kSeparator;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+bool HasHexPrefix(std::string_view text) {
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-void ReadGroup(std::string_view group, std::vector<std::uint8_t>& bytes) {
-    std::string_view digits = group;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
+[[noreturn]] void Fail(std::string_view text, std::size_t groupBegin, const char* why) {
+    std::size_t end = groupBegin;
+    while (end < text.size() && !IsSeparator(text[end])) {
+        ++end;
     }
-    if (digits.empty()) {
-        throw InputError(Quoted(group) + " is not hex");
-    }
-    for (const char c : digits) {
-        if (HexDigit(c) < 0) {
-            throw InputError(Quoted(group) + " is not hex");
-        }
-    }
-    if (digits.size() % 2 != 0) {
-        throw InputError(Quoted(group) + " is not whole bytes: an odd number of hex digits");
-    }
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(HexDigit(digits[i]) << kNibbleBits |
-                                                  HexDigit(digits[i + 1])));
-    }
+    throw InputError(Quoted(text.substr(groupBegin, end - groupBegin)) + why);
 }
+
+constexpr const char* kNotHex = " is not hex";
+constexpr const char* kOdd = " is not whole bytes: an odd number of hex digits";
 
 }  // namespace
 
 void ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    const std::size_t size = text.size();
+    while (pos < size) {
         if (IsSeparator(text[pos])) {
             ++pos;
             continue;
         }
-        std::size_t end = pos;
-        while (end < text.size() && !IsSeparator(text[end])) {
-            ++end;
+        // A group: its prefix, then its digits a pair at a time up to the next separator. An odd
+        // count is told only when every digit is hex.
+        const std::size_t group = pos;
+        if (HasHexPrefix(text.substr(pos))) {
+            pos += 2;
         }
-        ReadGroup(text.substr(pos, end - pos), bytes);
-        pos = end;
+        const std::size_t digits = pos;
+        while (pos < size) {
+            const int high = HexValue(text[pos]);
+            if (high == kSeparator) {
+                break;
+            }
+            const int low = pos + 1 < size ? HexValue(text[pos + 1]) : kSeparator;
+            if (high < 0 || (low < 0 && low != kSeparator)) {
+                Fail(text, group, kNotHex);
+            }
+            if (low == kSeparator) {
+                Fail(text, group, kOdd);
+            }
+            bytes.push_back(static_cast<std::uint8_t>(high << kNibbleBits | low));
+            pos += 2;
+        }
+        if (pos == digits) {
+            Fail(text, group, kNotHex);
+        }
     }
     if (bytes.empty()) {
         throw InputError("no bytes in " + Quoted(text));

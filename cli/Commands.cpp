@@ -175,15 +175,15 @@ void CommandRunner::Combine(std::size_t line) {
     }
     core::TCodeBytes code{};
     std::copy(bytes_.begin(), bytes_.end(), code.begin());
-    const std::string value =
-        core::ValueToText(core::CombineBytes(type, core::ReorderBytes(options_.order, code)));
+    const double value = core::CombineBytes(type, core::ReorderBytes(options_.order, code));
     if (options_.format == Format::Text) {
-        buffer_.assign(value);
+        buffer_.clear();
+        core::AppendValueText(value, buffer_);
         buffer_ += '\n';
         out_.Write(buffer_);
         return;
     }
-    WriteRecord(line, type, options_.order, BytesText(bytes_), value, {});
+    WriteRecord(line, type, options_.order, BytesText(bytes_), core::ValueToText(value), {});
 }
 
 void CommandRunner::Split(std::string_view input, std::size_t line) {

@@ -47,8 +47,8 @@ registers "4049 999A"; groups are separated by spaces, tabs, commas, semicolons 
 Values are read as the window reads them: "1e3", " -3.25E+2 ", "12,5" with -d ,.
 
 Examples:
-  $ zrv-cli combine -t f32 40 49 99 9A
-  3.14999985694885
+  $ zrv-cli combine -t f32 40 49 0F DB
+  3.14159274101257
   $ zrv-cli split -t f32 -o CDAB 3.15
   99 9A 40 49
   $ zrv-cli split -t s16 -1
@@ -57,8 +57,17 @@ Examples:
   line,type,order,bytes,value,error
   1,mu32,ABCD,00 00 00 01,1,
   2,mu32,ABCD,00 01 00 00,10000,
-  $ zrv-cli decode 4049999A
-  $ zrv-cli frame -t f32 01 03 04 40 49 99 9A 2F 8A
+  $ zrv-cli decode FF7F
+  type  name            order  bytes  value
+  u16   无符号16位整数  AB     FF 7F  65407
+  u16   无符号16位整数  BA     FF 7F  32767
+  s16   有符号16位整数  AB     FF 7F  -129
+  s16   有符号16位整数  BA     FF 7F  32767
+  $ zrv-cli frame -t f32 -f json 01 03 04 40 49 99 9A D4 1E
+  {"line":1,"transport":"rtu","address":1,"function":3,"kind":"response","quantity":2,
+  "byte_count":4,"crc":"D4 1E","crc_expected":"D4 1E","crc_good":true,"type":"f32",
+  "order":"ABCD","values":[{"offset":0,"bytes":"40 49 99 9A","value":"3.15000009536743"}]}
+  (one line)
 
 Exit status: 0 when every input was converted, 1 when one failed (or a frame's CRC is wrong),
 2 for a wrong command line.

@@ -95,15 +95,24 @@ std::string ByteToHexPair(std::uint8_t value) {
 }
 
 std::string ValueToText(double value) {
+    std::string text;
+    AppendValueText(value, text);
+    return text;
+}
+
+void AppendValueText(double value, std::string& text) {
     // 1. and 2. The values without digits.
     if (std::isnan(value)) {
-        return "NAN";
+        text += "NAN";
+        return;
     }
     if (std::isinf(value)) {
-        return value < 0 ? "-INF" : "INF";
+        text += value < 0 ? "-INF" : "INF";
+        return;
     }
     if (value == 0) {
-        return "0";
+        text += '0';
+        return;
     }
     // 3. The 18 leading digits, exactly rounded: "d.ddddddddddddddddde-XXX". With d1 moved over
     // the point, digit k stands at index k.
@@ -202,7 +211,7 @@ std::string ValueToText(double value) {
         putZeros(static_cast<std::size_t>(-x));
         putDigits(0, n);
     }
-    return std::string(out.data(), o);
+    text.append(out.data(), o);
 }
 
 namespace {

@@ -24,6 +24,9 @@ std::string ByteToHexPair(std::uint8_t value);
 // ValueToText(0.00009999) == "9.999E-5".
 std::string ValueToText(double value);
 
+// ValueToText(value) appended to `text`, for a caller that writes many values into one buffer.
+void AppendValueText(double value, std::string& text);
+
 // Spaces, optional sign, digits with at most one separator, optional exponent (E/e, sign, digits
 // up to the 500 rule), spaces. Correctly rounded. Unreadable text or overflow gives +0; underflow
 // keeps the sign. TextToValue("  -3.25E+2  ") == -325, TextToValue("1e400") == 0.

@@ -1,13 +1,13 @@
 #!/bin/bash
-# Installs what is missing, builds everything and runs every test: the core under AddressSanitizer
-# and UndefinedBehaviorSanitizer with a bounded fuzz run, the Windows build under Wine, then the whole
-# suite, window tests included.
+# Installs what is missing, builds everything and runs every test: the core and the command line
+# under AddressSanitizer and UndefinedBehaviorSanitizer with bounded fuzz runs, the Windows build
+# under Wine, then the whole suite, window tests included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run test win
 jobs="$(nproc)"
 
-echo "== Sanitizer build (clang): core tests and fuzzing"
+echo "== Sanitizer build (clang): core and command-line tests and fuzzing"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DZRV_BUILD_UI=OFF -DZRV_SANITIZE=ON -DZRV_BUILD_FUZZ=ON -DZRV_FUZZ_SECONDS=60 -DZRV_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"

@@ -137,6 +137,9 @@ TEST_F(FieldText, ValueWriting) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ValueToText(row.value), row.text) << row.note;
+        std::string appended = "x";
+        core::AppendValueText(row.value, appended);
+        EXPECT_EQ(appended, "x" + std::string(row.text)) << row.note;
     }
 }
 

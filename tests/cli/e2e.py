@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Runs the real zrv-cli program as a terminal or a script does: arguments, pipes, exit codes, the
+locale, and its CSV and JSON read back by Python's own parsers.
+
+Usage: e2e.py PROGRAM [RUNNER...]   e.g. e2e.py build/cli/zrv-cli
+                                         e2e.py zrv-cli.exe tests/win32/wine-run.sh PREFIX
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+PROGRAM = []
+TIMEOUT = 60  # seconds for one run, Wine's start included
+
+
+def run(args, stdin=b"", env=None):
+    """The program's exit code, standard output and standard error (bytes)."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    done = subprocess.run(PROGRAM + args, input=stdin, capture_output=True, timeout=TIMEOUT,
+                          env=full_env)
+    return done.returncode, done.stdout, done.stderr
+
+
+def lines(data):
+    return data.decode("utf-8").split("\n")[:-1]
+
+
+class Operands(unittest.TestCase):
+    def test_conversions(self):
+        rows = [
+            (["combine", "-t", "f32", "40", "49", "99", "9A"], "3.15000009536743"),
+            (["combine", "-t", "f32", "-o", "CDAB", "999A4049"], "3.15000009536743"),
+            (["split", "-t", "s16", "-1"], "FF FF"),
+            (["split", "-t", "f32", "-o", "DCBA", "--", "-2"], "00 00 00 C0"),
+            (["combine", "-t", "IEEE 单精度浮点数", "0x3F800000"], "1"),
+            (["split", "-t", "f32", "-d", "\u066b", "0\u066b5"], "3F 00 00 00"),
+            (["combine", "-t", "f32", "-d", "\u066b", "3F000000"], "0\u066b5"),
+            (["--version"], "zrv-cli 1.0.0.0"),
+        ]
+        for args, out in rows:
+            with self.subTest(args=args):
+                status, stdout, stderr = run(args)
+                self.assertEqual((status, lines(stdout), stderr), (0, [out], b""))
+
+    def test_help_and_usage(self):
+        status, stdout, _ = run(["--help"])
+        self.assertEqual(status, 0)
+        self.assertIn("Examples:", stdout.decode())
+        status, stdout, stderr = run(["combine", "-t", "f64", "40"])
+        self.assertEqual((status, stdout), (2, b""))
+        self.assertIn(b'unknown data type "f64"', stderr)
+
+    def test_chinese_table_reaches_the_pipe(self):
+        status, stdout, _ = run(["decode", "4049999A"])
+        self.assertEqual(status, 0)
+        text = stdout.decode("utf-8")
+        self.assertIn("IEEE 单精度浮点数", text)
+        self.assertIn("788905.5625", text)
+
+    def test_locale_decimal(self):
+        env = {"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"}
+        status, stdout, stderr = run(["combine", "-t", "f32", "-l", "3F000000"], env=env)
+        self.assertEqual((status, lines(stdout), stderr), (0, ["0,5"], b""))
+        status, stdout, _ = run(["combine", "-t", "f32", "3F000000"], env=env)
+        self.assertEqual(lines(stdout), ["0.5"], "without -l the point is \".\"")
+
+
+class Batch(unittest.TestCase):
+    def test_failing_lines_keep_their_place(self):
+        data = b"\xef\xbb\xbf3F800000\r\nxx\r\n\r\n40 00 00 00\r\n4040\n\x1a\x00\n40400000"
+        status, stdout, stderr = run(["combine", "-t", "f32"], data)
+        self.assertEqual(status, 1)
+        self.assertEqual(lines(stdout), ["1", "", "", "2", "", "", "3"])
+        self.assertEqual(stderr.decode().splitlines(), [
+            'zrv-cli: line 2: "xx" is not hex',
+            "zrv-cli: line 5: f32 takes 4 bytes, not 2",
+            'zrv-cli: line 6: "\\x1A\\x00" is not hex',
+        ])
+
+    def test_a_ten_megabyte_line(self):
+        data = b"3F800000\n" + b"4" * (10 * 1024 * 1024) + b"\n40000000\n"
+        status, stdout, stderr = run(["combine", "-t", "f32"], data)
+        self.assertEqual((status, lines(stdout)), (1, ["1", "", "2"]))
+        self.assertEqual(stderr, b"zrv-cli: line 2: the line is longer than 65536 bytes\n")
+
+    def test_json_lines(self):
+        status, stdout, _ = run(["combine", "-t", "f32", "-f", "json"], b"40490FDB\nzz\n")
+        self.assertEqual(status, 1)
+        objects = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual(objects, [
+            {"line": 1, "type": "f32", "order": "ABCD", "bytes": "40 49 0F DB",
+             "value": "3.14159274101257"},
+            {"line": 2, "type": "f32", "order": "ABCD", "error": '"zz" is not hex'},
+        ])
+        status, stdout, _ = run(["decode", "-f", "json", "40 49 99 9A"])
+        rows = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual(len(rows), 28)
+        found = {(r["type"], r["order"], r["bytes"]): r["value"] for r in rows}
+        self.assertEqual(found[("f32", "BADC", "40 49 99 9A")], "788905.5625")
+        self.assertEqual(found[("s16", "AB", "99 9A")], "-26214")
+
+    def test_frame_json(self):
+        status, stdout, _ = run(["frame", "-t", "f32", "-o", "CDAB", "-f", "json",
+                                 "00 07 00 00 00 07 01 03 04 99 9A 40 49"])
+        self.assertEqual(status, 0)
+        (frame,) = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual(frame["transport"], "tcp")
+        self.assertEqual(frame["transaction"], 7)
+        self.assertEqual(frame["values"], [{"offset": 0, "bytes": "99 9A 40 49",
+                                            "value": "3.15000009536743"}])
+        status, stdout, stderr = run(["frame", "-f", "json"], b"01 03 00 00 00 01 84 0B\n")
+        self.assertEqual(status, 1)
+        (frame,) = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual((frame["crc"], frame["crc_expected"], frame["crc_good"]),
+                         ("84 0B", "84 0A", False))
+        self.assertEqual(stderr, b"zrv-cli: line 1: CRC 84 0B is wrong, expected 84 0A\n")
+
+    def test_csv_with_a_comma_separator(self):
+        status, stdout, _ = run(["combine", "-t", "f32", "-d", ",", "-f", "csv"], b"3FC00000\n")
+        self.assertEqual(status, 0)
+        rows = list(csv.DictReader(io.StringIO(stdout.decode())))
+        self.assertEqual(rows, [{"line": "1", "type": "f32", "order": "ABCD",
+                                 "bytes": "3F C0 00 00", "value": "1,5", "error": ""}])
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv[2:] + [sys.argv[1]]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
