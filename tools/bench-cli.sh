@@ -1,9 +1,10 @@
 #!/bin/bash
 # Command-line benchmark: builds zrv-cli optimised and, beside it, the least program that does the
-# same work (bench/cli/floor.cpp, same flags), then times, alternating, `zrv-cli combine -t f32` on a
-# million lines of four random hex bytes, that floor, and the Python struct script people write
-# today (bench/cli/struct_floats.py). Prints the medians, the ratios, the peak resident memory of
-# zrv-cli for a million lines and for ten thousand, and the value count of each output.
+# same work (bench/cli/floor.cpp, same flags), then times, alternating, `zrv-cli combine -t f32`
+# on a million lines of four random hex bytes, that floor, and the Python struct script people
+# write today (bench/cli/struct_floats.py). Prints the medians (wall and CPU time), the ratios, the
+# peak resident memory of zrv-cli for a million lines and for ten thousand, and the value count of
+# each output.
 # The lines are the same on every run and hold no signalling-NaN pattern (zrv-cli reports those as
 # errors; bench/cli/make_lines.py).
 # Usage: tools/bench-cli.sh [--runs N] [--lines N]
@@ -45,21 +46,24 @@ head -n "$small" "$lines" >"$lines_small"
 
 calc() { awk "BEGIN {printf \"%.6f\", $1}"; }
 # measure NAME INPUT COMMAND...: runs the command once on INPUT into $work/NAME.out and appends
-# "SECONDS KIB" (wall time, peak resident memory) to $work/NAME.times.
+# "SECONDS KIB CPU" (wall time, peak resident memory, user + system time) to $work/NAME.times. The
+# CPU time shows what the wall time means on a machine that other work shares.
 measure() {
-    local name="$1" input="$2" start end rss
+    local name="$1" input="$2" start end usage
     shift 2
     start=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$work/$name.rss" "$@" <"$input" >"$work/$name.out" 2>"$work/$name.err" ||
-        true
+    /usr/bin/time -f '%M %U %S' -o "$work/$name.rss" "$@" <"$input" >"$work/$name.out" \
+        2>"$work/$name.err" || true
     end=$EPOCHREALTIME
-    rss="$(tail -n1 "$work/$name.rss")"
-    echo "$(calc "$end - $start") $rss" >>"$work/$name.times"
+    read -r -a usage < <(tail -n1 "$work/$name.rss")
+    echo "$(calc "$end - $start") ${usage[0]} $(calc "${usage[1]} + ${usage[2]}")" \
+        >>"$work/$name.times"
 }
 # median NAME COLUMN: the median of that column of $work/NAME.times.
 median() {
     sort -g -k"$2,$2" "$work/$1.times" | awk -v c="$2" '{v[NR] = $c}
-        END {if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+        END {if (NR % 2) print v[(NR + 1) / 2]
+             else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
 names=(zrv-cli floor python small)
@@ -74,16 +78,24 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 cli_s="$(median zrv-cli 1)" floor_s="$(median floor 1)" python_s="$(median python 1)"
-printf '%-36s %10s %14s\n' program "seconds" "peak RSS KiB"
-printf '%-36s %10.3f %14s\n' "zrv-cli combine -t f32" "$cli_s" "$(median zrv-cli 2)"
-printf '%-36s %10.3f %14s\n' "floor (parse + std::to_chars)" "$floor_s" "$(median floor 2)"
-printf '%-36s %10.3f %14s\n' "python3 struct" "$python_s" "$(median python 2)"
-printf '%-36s %10.3f %14s\n' "zrv-cli combine -t f32, $small lines" "$(median small 1)" \
-    "$(median small 2)"
-printf 'zrv-cli/floor:  %.2fx (goal at most 1.5x)\n' "$(calc "$cli_s / $floor_s")"
-printf 'python/zrv-cli: %.1fx (goal at least 20x)\n' "$(calc "$python_s / $cli_s")"
+cli_cpu="$(median zrv-cli 3)" floor_cpu="$(median floor 3)" python_cpu="$(median python 3)"
+# row TEXT NAME: wall seconds, CPU seconds and peak RSS of NAME's runs.
+row() {
+    printf '%-36s %10.3f %10.2f %14s\n' "$1" "$(median "$2" 1)" "$(median "$2" 3)" \
+        "$(median "$2" 2)"
+}
+printf '%-36s %10s %10s %14s\n' program "seconds" "CPU s" "peak RSS KiB"
+row "zrv-cli combine -t f32" zrv-cli
+row "floor (parse + std::to_chars)" floor
+row "python3 struct" python
+row "zrv-cli combine -t f32, $small lines" small
+printf 'zrv-cli/floor:  %.2fx, CPU %.2fx (goal at most 1.5x)\n' "$(calc "$cli_s / $floor_s")" \
+    "$(calc "$cli_cpu / $floor_cpu")"
+printf 'python/zrv-cli: %.1fx, CPU %.1fx (goal at least 20x)\n' "$(calc "$python_s / $cli_s")" \
+    "$(calc "$python_cpu / $cli_cpu")"
 printf 'zrv-cli peak RSS, %s lines against %s: %s KiB against %s KiB\n' "$count" "$small" \
     "$(median zrv-cli 2)" "$(median small 2)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # A value is a non-empty output line; zrv-cli leaves a failing line's slot empty.
 echo "values written (of $count lines):"
