@@ -66,13 +66,15 @@ median() {
              else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
-names=(zrv-cli floor python small)
+names=(zrv-cli floor python unbuffered small)
 for name in "${names[@]}"; do rm -f "$work/$name.times"; done
 echo "== $count lines, $runs alternating runs each ($("$python" --version), $(nproc) cores)"
 for ((run = 1; run <= runs; run++)); do
     measure zrv-cli "$lines" "$cli" combine -t f32
     measure floor "$lines" "$floor"
     measure python "$lines" "$python" -E bench/cli/struct_floats.py
+    # The same script with PYTHONUNBUFFERED=1, as this machine's kind sets it for every process.
+    measure unbuffered "$lines" env PYTHONUNBUFFERED=1 "$python" bench/cli/struct_floats.py
     measure small "$lines_small" "$cli" combine -t f32
     echo "   run $run done"
 done
@@ -88,18 +90,21 @@ printf '%-36s %10s %10s %14s\n' program "seconds" "CPU s" "peak RSS KiB"
 row "zrv-cli combine -t f32" zrv-cli
 row "floor (parse + std::to_chars)" floor
 row "python3 struct" python
+row "python3 struct, PYTHONUNBUFFERED=1" unbuffered
 row "zrv-cli combine -t f32, $small lines" small
 printf 'zrv-cli/floor:  %.2fx, CPU %.2fx (goal at most 1.5x)\n' "$(calc "$cli_s / $floor_s")" \
     "$(calc "$cli_cpu / $floor_cpu")"
 printf 'python/zrv-cli: %.1fx, CPU %.1fx (goal at least 20x)\n' "$(calc "$python_s / $cli_s")" \
     "$(calc "$python_cpu / $cli_cpu")"
+printf 'python (PYTHONUNBUFFERED=1)/zrv-cli: %.1fx, CPU %.1fx\n' \
+    "$(calc "$(median unbuffered 1) / $cli_s")" "$(calc "$(median unbuffered 3) / $cli_cpu")"
 printf 'zrv-cli peak RSS, %s lines against %s: %s KiB against %s KiB\n' "$count" "$small" \
     "$(median zrv-cli 2)" "$(median small 2)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # A value is a non-empty output line; zrv-cli leaves a failing line's slot empty.
 echo "values written (of $count lines):"
-for name in zrv-cli floor python; do
+for name in zrv-cli floor python unbuffered; do
     printf '  %-8s %s lines, %s values, %s error lines\n' "$name" "$(wc -l <"$work/$name.out")" \
         "$(grep -c . "$work/$name.out" || true)" "$(grep -c . "$work/$name.err" || true)"
 done
