@@ -222,30 +222,49 @@ check "hint: byte field 3 once shown" "输入一个字节的十六进制数" "$(
 
 echo "== tooltip"
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+# tooltip_times X Y: moves the pointer onto the button at X,Y and prints when a new window of the
+# program showed and when it went again, in ms after the move ("-" for never), and the tooltip's
+# text while it showed.
+tooltip_times() {
+    local before now start shown_ms="-" hidden_ms="-" tip=""
+    before="$(visible_windows)"
+    at "$1" "$2"
+    start=$(date +%s%N)
+    for _ in $(seq 100); do
+        now="$(visible_windows)"
+        if [[ "$shown_ms" == - && "$now" != "$before" ]]; then
+            shown_ms=$((($(date +%s%N) - start) / 1000000))
+            tip="$(probe tooltip)"
+        elif [[ "$shown_ms" != - && "$now" == "$before" ]]; then
+            hidden_ms=$((($(date +%s%N) - start) / 1000000))
+            break
+        fi
+        sleep 0.05
+    done
+    echo "$shown_ms $hidden_ms $tip"
+}
 click 240 120
-at 240 120
-sleep 0.6
-before="$(visible_windows)"
-at 168 148
-start=$(date +%s%N)
-shown_ms="" hidden_ms="" tip=""
-for _ in $(seq 100); do
-    now="$(visible_windows)"
-    if [[ -z "$shown_ms" && "$now" != "$before" ]]; then
-        shown_ms=$((($(date +%s%N) - start) / 1000000))
-        tip="$(probe tooltip)"
-    elif [[ -n "$shown_ms" && "$now" == "$before" ]]; then
-        hidden_ms=$((($(date +%s%N) - start) / 1000000))
-        break
-    fi
-    sleep 0.05
+# the way to the button (places to rest at and for how long, in turn), the button, the note
+tooltip_rows=(
+    "240 120 0.6|168 148|from the bare window"
+    "240 120 0.6 72 148 0.25 120 148 0.1|168 148|from the other button, over the gap for 0.1 s"
+)
+for row in "${tooltip_rows[@]}"; do
+    IFS='|' read -r way button note <<<"$row"
+    read -ra way <<<"$way"
+    for ((i = 0; i < ${#way[@]}; i += 3)); do
+        at "${way[i]}" "${way[i + 1]}"
+        sleep "${way[i + 2]}"
+    done
+    # shellcheck disable=SC2086
+    read -r shown_ms hidden_ms tip < <(tooltip_times $button)
+    echo "     $note: tooltip shown after $shown_ms ms, hidden after $hidden_ms ms"
+    check "tooltip text, $note" "将一个数据拆成2个或4个字节" "$tip"
+    check "tooltip shown after about 500 ms, $note" "yes" \
+        "$([[ "$shown_ms" != - ]] && ((shown_ms >= 400 && shown_ms <= 1500)) && echo yes || echo no)"
+    check "tooltip hidden about 2500 ms later, $note" "yes" \
+        "$([[ "$hidden_ms" != - ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 done
-echo "     tooltip shown after ${shown_ms:-?} ms, hidden after ${hidden_ms:-?} ms"
-check "tooltip text" "将一个数据拆成2个或4个字节" "$tip"
-check "tooltip shown after about 500 ms" "yes" \
-    "$([[ -n "$shown_ms" ]] && ((shown_ms >= 400 && shown_ms <= 1500)) && echo yes || echo no)"
-check "tooltip hidden about 2500 ms later" "yes" \
-    "$([[ -n "$hidden_ms" ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 sleep 0.5
 check "tooltip not shown again on the same button" "" "$(probe tooltip)"
 # A click hides the tooltip, and it stays away while the pointer stays on that button.

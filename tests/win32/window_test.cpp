@@ -855,8 +855,16 @@ TEST_F(WindowTest, HintFollowsThePointer) {
 TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
     HWND tips = platform::App()->ToolTips(*Form1);
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
-    EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
-    EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
+    struct Delay {
+        WPARAM which;
+        LRESULT ms;
+        const char* note;
+    };
+    const Delay delays[] = {{TTDT_INITIAL, 500, "pointer come to rest over a button"},
+                            {TTDT_RESHOW, 500, "pointer come from the other button"},
+                            {TTDT_AUTOPOP, 2500, "shown"}};
+    for (const Delay& delay : delays)
+        EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, delay.which, 0), delay.ms) << delay.note;
     struct Row {
         HWND control;
         const char* text;

@@ -472,6 +472,9 @@ HWND Application::ToolTips(Form& form) {
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                    Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
+        // The delay after the pointer went from one tool to another (100 ms by default): the
+        // same rest over a button as from anywhere else.
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_RESHOW, kToolTipDelayMs);
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
         const auto pending = pendingToolTips_.find(form.Handle());
         if (pending != pendingToolTips_.end()) {
