@@ -308,14 +308,23 @@ for b in 3f 00 00 00; do
     type_into ${byte_xy[$i]} "$b"
     i=$((i + 1))
 done
+# separator set by another program, the area its announcement names, the value a Combine shows;
+# each row changes it, one naming another area follows one naming "intl", the last sets it back
+separator_rows=(
+    ".|intl|0.5"
+    ",|NULL|0,5"
+    ".|intl|0.5"
+    ",|Windows|0,5"
+)
 restore_decimal=yes
-check "separator set by another program" "." "$(wine "$helpers/zrv_set_decimal.exe" .)"
-click "${combine[@]}"
-check "Combine after the change" "0.5" "$(read_field "${result[@]}")"
-check "separator set back" "," "$(wine "$helpers/zrv_set_decimal.exe" ,)"
+for row in "${separator_rows[@]}"; do
+    IFS='|' read -r point area value <<<"$row"
+    check "separator $point set, announced with $area" "$point" \
+        "$(wine "$helpers/zrv_set_decimal.exe" "$point" "$area")"
+    click "${combine[@]}"
+    check "Combine after $point announced with $area" "$value" "$(read_field "${result[@]}")"
+done
 restore_decimal=no
-click "${combine[@]}"
-check "Combine after setting it back" "0,5" "$(read_field "${result[@]}")"
 
 echo "== topmost"
 xmessage -geometry 400x200+300+150 "another program" &

@@ -633,25 +633,30 @@ TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
 TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     wchar_t saved[8] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8);
+    // Each row changes the separator, and one naming another area than "intl" follows one
+    // naming "intl", so that each announcement is seen to read it again. A separator of more
+    // than one character gives the default.
     struct Row {
         const wchar_t* point;
+        const wchar_t* area;  // the announcement's lParam
         const char* value;
     };
-    const Row rows[] = {{L",", "1,5"}, {L"::", "1.5"}, {L".", "1.5"}};
+    const Row rows[] = {
+        {L",", L"intl", "1,5"},          {L"::", L"intl", "1.5"},   {L",", nullptr, "1,5"},
+        {L".", L"intl", "1.5"},          {L",", L"Windows", "1,5"}, {L".", L"intl", "1.5"},
+        {L",", L"WindowMetrics", "1,5"},
+    };
     UserSelects(core::dtSingle);
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
         ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, row.point));
         SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
-                     reinterpret_cast<LPARAM>(L"intl"));
+                     reinterpret_cast<LPARAM>(row.area));
         Click(Form1->btnCombine);
-        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value) << platform::ToUtf8(row.point);
+        EXPECT_EQ(platform::GetText(Form1->edtResult), row.value)
+            << platform::ToUtf8(row.point) << " "
+            << (row.area != nullptr ? platform::ToUtf8(row.area) : "NULL");
     }
-    // Another setting's change leaves the separator as it was read.
-    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L",");
-    SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0,
-                 reinterpret_cast<LPARAM>(L"WindowMetrics"));
-    EXPECT_EQ(core::DecimalSeparator(), U'.');
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved);
     SendMessageW(platform::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
 }

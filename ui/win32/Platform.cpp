@@ -507,7 +507,7 @@ void Application::UpdateToolTip(Form& form, HWND control) {
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTINGCHANGE:
-            onSettingChange(reinterpret_cast<const wchar_t*>(lParam));
+            onSettingChange();
             break;
         case WM_ACTIVATEAPP:
             onActivateApp();
@@ -534,10 +534,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void Application::onSettingChange(const wchar_t* area) {
-    // Windows names the regional settings "intl".
-    if (area != nullptr && lstrcmpiW(area, L"intl") == 0)
-        readDecimalSeparator();
+void Application::onSettingChange() {
+    // Read again whatever the announcement names: Windows names the regional settings "intl",
+    // but a program that changes them may name "Windows" or nothing, and one registry read costs
+    // nothing next to the broadcast.
+    readDecimalSeparator();
 }
 
 void Application::onActivateApp() {
