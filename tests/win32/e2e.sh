@@ -347,19 +347,32 @@ above_other() {
 }
 above_other "at start"
 import -window root "$shots/zrv-e2e-topmost.png"
-# Minimised, the program keeps only its taskbar entry (the application window), iconified; a click
-# on the entry restores the main window.
-xdotool windowminimize "$main"
-settle
+# Minimised, the program keeps only its taskbar entry (the application window), iconified; it comes
+# back whichever of its windows is activated: the taskbar entry, or the main window itself, as
+# `wmctrl -i -a` does it (_NET_ACTIVE_WINDOW, then XMapRaised).
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-check "minimised: main window hidden" "no" "$(yes_no viewable "$main")"
-check "minimised: taskbar entry iconified" "yes" \
-    "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
-[[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"
-settle
-check "restored" "yes" "$(yes_no viewable "$main")"
-above_other "after restore"
-check "topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+activate_taskbar_entry() { [[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"; }
+activate_main_window() {
+    xdotool windowactivate "$main" 2>/dev/null || true
+    xdotool windowmap "$main" windowraise "$main"
+}
+for way in activate_taskbar_entry activate_main_window; do
+    xdotool windowminimize "$main"
+    settle
+    check "$way: minimised, main window not on the display" "no" "$(yes_no viewable "$main")"
+    check "$way: minimised, taskbar entry iconified" "yes" \
+        "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
+    "$way"
+    settle
+    check "$way: restored" "yes" "$(yes_no viewable "$main")"
+    check "$way: taskbar entry restored" "no" \
+        "$([[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN)"
+    check "$way: main window active" "$main" "$(printf '0x%x' "$(xdotool getactivewindow)")"
+    check "$way: the window answers" "yes" "$([[ "$(probe place)" == "365,161 258x190" ]] && echo yes || echo no)"
+    import -window root "$shots/zrv-e2e-restored-$way.png"
+    above_other "$way"
+    check "$way: topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+done
 
 echo "== close"
 xdotool windowactivate "$main"

@@ -811,6 +811,39 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
     DestroyWindow(other);
 }
 
+// Minimised, the main window goes with the application window, whose taskbar button stays; it
+// comes back the same way whichever of the two is restored or activated.
+TEST(WindowMinimise, EveryWayBackRestoresBoth) {
+    HWND app = platform::App()->Handle();
+    HWND main = Form1->Handle();
+    struct Row {
+        const char* note;
+        void (*restore)(HWND app, HWND main);
+    };
+    const Row rows[] = {
+        {"taskbar button", [](HWND app, HWND) { SendMessageW(app, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"main window restored by the window manager",
+         [](HWND, HWND main) { SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"main window switched to by a task switcher",
+         [](HWND, HWND main) { SwitchToThisWindow(main, TRUE); }},
+    };
+    for (const Row& row : rows) {
+        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        PumpUntil([&] { return IsIconic(app) && IsIconic(main); });
+        EXPECT_TRUE(IsIconic(app)) << row.note;
+        // Minimised, not hidden: window managers and task switchers still know it.
+        EXPECT_TRUE(IsIconic(main)) << row.note;
+        EXPECT_TRUE(IsWindowVisible(main)) << row.note;
+        row.restore(app, main);
+        PumpUntil([&] { return !IsIconic(app) && !IsIconic(main) && GetActiveWindow() == main; });
+        EXPECT_FALSE(IsIconic(app)) << row.note;
+        EXPECT_FALSE(IsIconic(main)) << row.note;
+        EXPECT_TRUE(IsWindowVisible(main)) << row.note;
+        EXPECT_EQ(GetActiveWindow(), main) << row.note;
+        EXPECT_NE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << row.note;
+    }
+}
+
 TEST_F(WindowTest, HintFollowsThePointer) {
     int changes = 0;
     platform::App()->SetOnHint([&changes] {

@@ -551,6 +551,9 @@ bool Application::onSysCommand(WPARAM command, LPARAM position) {
     if ((command & kSysCommandMask) != SC_RESTORE || mainForm_ == nullptr)
         return false;
     DefWindowProcW(Handle(), WM_SYSCOMMAND, command, position);
+    // Minimised with the application window (Form::onShowWindow), it comes back with it.
+    if (IsIconic(mainForm_->Handle()))
+        ShowWindow(mainForm_->Handle(), SW_RESTORE);
     SetActiveWindow(mainForm_->Handle());
     return true;
 }
