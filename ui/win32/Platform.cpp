@@ -472,6 +472,9 @@ HWND Application::ToolTips(Form& form) {
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                    Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
+        // The delay after the pointer went from one tool to another (100 ms by default): the
+        // same rest over a button as from anywhere else.
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_RESHOW, kToolTipDelayMs);
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
         const auto pending = pendingToolTips_.find(form.Handle());
         if (pending != pendingToolTips_.end()) {
@@ -504,7 +507,7 @@ void Application::UpdateToolTip(Form& form, HWND control) {
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTINGCHANGE:
-            onSettingChange(reinterpret_cast<const wchar_t*>(lParam));
+            onSettingChange();
             break;
         case WM_ACTIVATEAPP:
             onActivateApp();
@@ -531,10 +534,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void Application::onSettingChange(const wchar_t* area) {
-    // Windows names the regional settings "intl".
-    if (area != nullptr && lstrcmpiW(area, L"intl") == 0)
-        readDecimalSeparator();
+void Application::onSettingChange() {
+    // Read again whatever the announcement names: Windows names the regional settings "intl",
+    // but a program that changes them may name "Windows" or nothing, and one registry read costs
+    // nothing next to the broadcast.
+    readDecimalSeparator();
 }
 
 void Application::onActivateApp() {
@@ -547,6 +551,9 @@ bool Application::onSysCommand(WPARAM command, LPARAM position) {
     if ((command & kSysCommandMask) != SC_RESTORE || mainForm_ == nullptr)
         return false;
     DefWindowProcW(Handle(), WM_SYSCOMMAND, command, position);
+    // Minimised with the application window (Form::onShowWindow), it comes back with it.
+    if (IsIconic(mainForm_->Handle()))
+        ShowWindow(mainForm_->Handle(), SW_RESTORE);
     SetActiveWindow(mainForm_->Handle());
     return true;
 }

@@ -147,7 +147,7 @@ public:
 private:
     friend class Form;
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void onSettingChange(const wchar_t* area);
+    void onSettingChange();
     void onActivateApp();
     bool onSysCommand(WPARAM command, LPARAM position);
     bool onActivate(WORD state);
