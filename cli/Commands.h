@@ -25,7 +25,7 @@ public:
     // Converts one input, the operands or line `line` of the standard input, and writes its output.
     // Throws InputError or core::EMathError before it writes anything. Returns a fault found in
     // an input that was still written out (a frame's wrong CRC), or "".
-    // With combine -t f32, Run("40 49 99 9A", 1) writes "3.14999985694885\n".
+    // With combine -t f32, Run("40 49 99 9A", 1) writes "3.15000009536743\n".
     std::string Run(std::string_view input, std::size_t line);
 
     // The output of an input that failed with `message`, so that no later output shifts: an empty

@@ -80,6 +80,13 @@ void TakeData(Frame& frame, std::span<const std::uint8_t> data) {
     frame.data.assign(data.begin(), data.end());
 }
 
+// A read request and a write-multiple response: the start and the quantity of registers.
+void TakeStartAndQuantity(Frame& frame, FrameKind kind, std::span<const std::uint8_t> body) {
+    frame.kind = kind;
+    frame.start = Word(body, 0);
+    frame.quantity = Word(body, 2);
+}
+
 // The protocol data unit: the function code and what follows it, up to the CRC.
 void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
     frame.function = pdu[0];
@@ -99,9 +106,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
         case kReadHolding:
         case kReadInput:
             if (body.size() == kAddressAndCount) {
-                frame.kind = FrameKind::ReadRequest;
-                frame.start = Word(body, 0);
-                frame.quantity = Word(body, 2);
+                TakeStartAndQuantity(frame, FrameKind::ReadRequest, body);
                 return;
             }
             frame.kind = FrameKind::ReadResponse;
@@ -128,9 +133,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
             return;
         case kWriteMultiple:
             if (body.size() == kAddressAndCount) {
-                frame.kind = FrameKind::WriteResponse;
-                frame.start = Word(body, 0);
-                frame.quantity = Word(body, 2);
+                TakeStartAndQuantity(frame, FrameKind::WriteResponse, body);
                 return;
             }
             frame.kind = FrameKind::WriteRequest;

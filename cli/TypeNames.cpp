@@ -23,11 +23,12 @@ std::string_view ShortName(core::TDataType type) {
 }
 
 std::optional<core::TDataType> TypeFromName(std::string_view name) {
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+        return core::DataTypeAt(name[0] - '0');
+    }
     for (int index = 0; index < core::kDataTypeCount; ++index) {
-        const auto type = static_cast<core::TDataType>(index);
-        const bool isIndex = name.size() == 1 && name[0] == static_cast<char>('0' + index);
-        if (isIndex || SameIgnoringAsciiCase(name, kShortNames[index]) ||
-            name == core::DataTypeText(type)) {
+        const core::TDataType type = *core::DataTypeAt(index);
+        if (SameIgnoringAsciiCase(name, kShortNames[index]) || name == core::DataTypeText(type)) {
             return type;
         }
     }

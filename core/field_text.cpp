@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/leading_digits.h"
+
 namespace core {
 
 namespace {
@@ -28,9 +30,8 @@ std::string_view SeparatorText() {
     return {gSeparator.bytes.data(), gSeparator.size};
 }
 
-// The significant digits kept on the screen, and the ones computed before the last rounding.
+// The significant digits kept on the screen, rounded from the kLeadingDigits (18) computed first.
 constexpr int kShownDigits = 15;
-constexpr int kExactDigits = 18;
 // Plain form for 10^-4 <= magnitude < 10^15, as decimal exponents of 0.d1d2... times 10^X.
 constexpr int kPlainMaxX = 15;
 constexpr int kPlainMinX = -3;
@@ -114,23 +115,11 @@ void AppendValueText(double value, std::string& text) {
         text += '0';
         return;
     }
-    // 3. The 18 leading digits, exactly rounded: "d.ddddddddddddddddde-XXX". With d1 moved over
-    // the point, digit k stands at index k.
-    std::array<char, 40> buffer{};  // 25 bytes written; the rest is read as slack, never shown
-    const char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                          std::fabs(value), std::chars_format::scientific,
-                                          kExactDigits - 1)
-                                .ptr;  // the buffer holds the longest form
-    buffer[1] = buffer[0];
+    // 3. The 18 leading digits, exactly rounded. With d1 moved over the point, digit k stands at
+    // index k.
+    std::array<char, 40> buffer{};  // 19 bytes written; the rest is read as slack, never shown
     const char* const digits = &buffer[1];
-    constexpr std::size_t kExponentSign = kExactDigits + 2;  // after the "e"
-    int exponent10 = 0;
-    for (const char* p = &buffer[kExponentSign + 1]; p != end; ++p) {
-        exponent10 = exponent10 * 10 + (*p - '0');
-    }
-    if (buffer[kExponentSign] == '-') {
-        exponent10 = -exponent10;
-    }
+    const int exponent10 = LeadingDigits(std::fabs(value), &buffer[1]);
     int x = exponent10 + 1;  // the value is 0.d1d2... times 10^x
 
     // 4. Round to 15 digits on the 16th alone.

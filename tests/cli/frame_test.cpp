@@ -15,7 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 using cli::FrameKind;
 using cli::Transport;
 
-// The CRC bit by bit, as the serial-line specification's description runs, against the program's
+// The CRC bit by bit, as the MODBUS serial line's description runs it, against the program's
 // table: shift right, XOR 0xA001 whenever a 1 falls out.
 std::uint16_t BitwiseCrc(const Bytes& bytes) {
     std::uint16_t crc = 0xFFFF;

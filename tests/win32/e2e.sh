@@ -224,30 +224,49 @@ check_soon "hint: byte field 3 once shown" "输入一个字节的十六进制数
 
 echo "== tooltip"
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+# tooltip_times X Y: moves the pointer onto the button at X,Y and prints when a new window of the
+# program showed and when it went again, in ms after the move ("-" for never), and the tooltip's
+# text while it showed.
+tooltip_times() {
+    local before now start shown_ms="-" hidden_ms="-" tip=""
+    before="$(visible_windows)"
+    at "$1" "$2"
+    start=$(date +%s%N)
+    for _ in $(seq 100); do
+        now="$(visible_windows)"
+        if [[ "$shown_ms" == - && "$now" != "$before" ]]; then
+            shown_ms=$((($(date +%s%N) - start) / 1000000))
+            tip="$(probe tooltip)"
+        elif [[ "$shown_ms" != - && "$now" == "$before" ]]; then
+            hidden_ms=$((($(date +%s%N) - start) / 1000000))
+            break
+        fi
+        sleep 0.05
+    done
+    echo "$shown_ms $hidden_ms $tip"
+}
 click 240 120
-at 240 120
-sleep 0.6
-before="$(visible_windows)"
-at 168 148
-start=$(date +%s%N)
-shown_ms="" hidden_ms="" tip=""
-for _ in $(seq 100); do
-    now="$(visible_windows)"
-    if [[ -z "$shown_ms" && "$now" != "$before" ]]; then
-        shown_ms=$((($(date +%s%N) - start) / 1000000))
-        tip="$(probe tooltip)"
-    elif [[ -n "$shown_ms" && "$now" == "$before" ]]; then
-        hidden_ms=$((($(date +%s%N) - start) / 1000000))
-        break
-    fi
-    sleep 0.05
+# the way to the button (places to rest at and for how long, in turn), the button, the note
+tooltip_rows=(
+    "240 120 0.6|168 148|from the bare window"
+    "240 120 0.6 72 148 0.25 120 148 0.1|168 148|from the other button, over the gap for 0.1 s"
+)
+for row in "${tooltip_rows[@]}"; do
+    IFS='|' read -r way button note <<<"$row"
+    read -ra way <<<"$way"
+    for ((i = 0; i < ${#way[@]}; i += 3)); do
+        at "${way[i]}" "${way[i + 1]}"
+        sleep "${way[i + 2]}"
+    done
+    # shellcheck disable=SC2086
+    read -r shown_ms hidden_ms tip < <(tooltip_times $button)
+    echo "     $note: tooltip shown after $shown_ms ms, hidden after $hidden_ms ms"
+    check "tooltip text, $note" "将一个数据拆成2个或4个字节" "$tip"
+    check "tooltip shown after about 500 ms, $note" "yes" \
+        "$([[ "$shown_ms" != - ]] && ((shown_ms >= 400 && shown_ms <= 1500)) && echo yes || echo no)"
+    check "tooltip hidden about 2500 ms later, $note" "yes" \
+        "$([[ "$hidden_ms" != - ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 done
-echo "     tooltip shown after ${shown_ms:-?} ms, hidden after ${hidden_ms:-?} ms"
-check "tooltip text" "将一个数据拆成2个或4个字节" "$tip"
-check "tooltip shown after about 500 ms" "yes" \
-    "$([[ -n "$shown_ms" ]] && ((shown_ms >= 400 && shown_ms <= 1500)) && echo yes || echo no)"
-check "tooltip hidden about 2500 ms later" "yes" \
-    "$([[ -n "$hidden_ms" ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 sleep 0.5
 check "tooltip not shown again on the same button" "" "$(probe tooltip)"
 # A click hides the tooltip, and it stays away while the pointer stays on that button.
@@ -291,14 +310,23 @@ for b in 3f 00 00 00; do
     type_into ${byte_xy[$i]} "$b"
     i=$((i + 1))
 done
+# separator set by another program, the area its announcement names, the value a Combine shows;
+# each row changes it, one naming another area follows one naming "intl", the last sets it back
+separator_rows=(
+    ".|intl|0.5"
+    ",|NULL|0,5"
+    ".|intl|0.5"
+    ",|Windows|0,5"
+)
 restore_decimal=yes
-check "separator set by another program" "." "$(wine "$helpers/zrv_set_decimal.exe" .)"
-click "${combine[@]}"
-check "Combine after the change" "0.5" "$(read_field "${result[@]}")"
-check "separator set back" "," "$(wine "$helpers/zrv_set_decimal.exe" ,)"
+for row in "${separator_rows[@]}"; do
+    IFS='|' read -r point area value <<<"$row"
+    check "separator $point set, announced with $area" "$point" \
+        "$(wine "$helpers/zrv_set_decimal.exe" "$point" "$area")"
+    click "${combine[@]}"
+    check "Combine after $point announced with $area" "$value" "$(read_field "${result[@]}")"
+done
 restore_decimal=no
-click "${combine[@]}"
-check "Combine after setting it back" "0,5" "$(read_field "${result[@]}")"
 
 echo "== topmost"
 xmessage -geometry 400x200+300+150 "another program" &
@@ -321,17 +349,30 @@ above_other() {
 }
 above_other "at start"
 import -window root "$shots/zrv-e2e-topmost.png"
-# Minimised, the program keeps only its taskbar entry (the application window), iconified; a click
-# on the entry restores the main window.
-xdotool windowminimize "$main"
+# Minimised, the program keeps only its taskbar entry (the application window), iconified; it comes
+# back whichever of its windows is activated: the taskbar entry, or the main window itself, as
+# `wmctrl -i -a` does it (_NET_ACTIVE_WINDOW, then XMapRaised).
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-check_soon "minimised: main window hidden" "no" 'yes_no viewable "$main"'
-check_soon "minimised: taskbar entry iconified" "yes" \
-    '[[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN'
-[[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"
-check_soon "restored" "yes" 'yes_no viewable "$main"' 
-above_other "after restore"
-check "topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+activate_taskbar_entry() { [[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"; }
+activate_main_window() {
+    xdotool windowactivate "$main" 2>/dev/null || true
+    xdotool windowmap "$main" windowraise "$main"
+}
+for way in activate_taskbar_entry activate_main_window; do
+    xdotool windowminimize "$main"
+    check_soon "$way: minimised, main window not on the display" "no" 'yes_no viewable "$main"'
+    check_soon "$way: minimised, taskbar entry iconified" "yes" \
+        '[[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN'
+    "$way"
+    check_soon "$way: restored" "yes" 'yes_no viewable "$main"'
+    check_soon "$way: taskbar entry restored" "no" \
+        '[[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN'
+    check_soon "$way: main window active" "$main" 'printf "0x%x" "$(xdotool getactivewindow)"'
+    check "$way: the window answers" "yes" "$([[ "$(probe place)" == "365,161 258x190" ]] && echo yes || echo no)"
+    import -window root "$shots/zrv-e2e-restored-$way.png"
+    above_other "$way"
+    check "$way: topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
+done
 
 echo "== close"
 xdotool windowactivate "$main"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs the Windows installer package under Wine as an administrator would, silently, checks
-# what it put in place (program file, Start-menu shortcut, uninstall entry), uninstalls it and
-# checks that all of it is gone. Needs a display (msiexec loads the window system): run it
-# through with-display.sh.
+# what it put in place (both programs, the PATH entry that finds zrv-cli, Start-menu shortcut,
+# uninstall entry), uninstalls it and checks that all of it is gone and PATH is as before. Needs a
+# display (msiexec loads the window system): run it through with-display.sh.
 # Usage: msi.sh WINEPREFIX MSI VERSION
 set -euo pipefail
 source "$(dirname "$0")/../../tools/wine.sh"
@@ -14,6 +14,7 @@ source "$(dirname "$0")/../checks.sh"
 
 product_code="$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "ProductCode" {print $2}' | tr -d '\r')"
 program="$WINEPREFIX/drive_c/Program Files/zrv/zrv.exe"
+cli="$WINEPREFIX/drive_c/Program Files/zrv/zrv-cli.exe"
 # Per machine the shortcut belongs in the common Start menu; Wine's msiexec puts it in the user's.
 shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk"
     "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk")
@@ -33,12 +34,25 @@ key_values() {
     rm -f "$file"
 }
 value() { grep "^$2=" <<<"$1" | cut -d= -f2- || true; }
+# The system's PATH as the registry holds it (the machine's environment, which the package extends).
+system_path() {
+    wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH |
+        tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p'
+}
+path_before="$(system_path)"
+check "system PATH before the install" "yes" "$([[ -n "$path_before" ]] && echo yes || echo no)"
 
 echo "== install"
 status=0
 wine msiexec /i "$(winepath -w "$msi")" /qn || status=$?
 check "msiexec /i exit code" "0" "$status"
 check "program in Program Files" "yes" "$(yes_no test -s "$program")"
+check "zrv-cli.exe beside it" "yes" "$(yes_no test -s "$cli")"
+check "install folder at the end of the system PATH" "$path_before;"'C:\Program Files\zrv\' \
+    "$(system_path)"
+# A console started now finds the program by its name alone, as cmd searches PATH.
+check "zrv-cli found through PATH" "zrv-cli $version" \
+    "$(cd / && wine cmd /c zrv-cli --version 2>&1 | tr -d '\r')"
 check "Start-menu shortcut 数据转换工具" "1" "$(shortcut | grep -c . || true)"
 check "shortcut points at the program" "yes" \
     "$(yes_no grep -aq 'zrv\\zrv.exe' "$(shortcut | head -n1)")"
@@ -52,6 +66,15 @@ status=0
 wine msiexec /x "$(winepath -w "$msi")" /qn || status=$?
 check "msiexec /x exit code" "0" "$status"
 check "program removed" "no" "$(yes_no test -e "$program")"
+check "zrv-cli.exe removed" "no" "$(yes_no test -e "$cli")"
+# Wine's msiexec takes the entry out but leaves the ";" that it was appended with. Wine's cmd stops
+# searching PATH at an empty entry, so the value goes back as it was for the next run.
+path_after="$(system_path)"
+check "system PATH as before" "$path_before" "${path_after%;}"
+if [[ "$path_after" == "$path_before;" ]]; then
+    wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH \
+        /t REG_EXPAND_SZ /d "$path_before" /f >/dev/null
+fi
 check "install folder removed" "no" "$(yes_no test -e "$(dirname "$program")")"
 check "shortcut removed" "" "$(shortcut)"
 check "uninstall entry removed" "" "$(key_values "$uninstall_key")"

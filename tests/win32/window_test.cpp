@@ -600,24 +600,29 @@ TEST_F(WindowTest, FailingReportLeavesTheWindowUsable) {
 TEST_F(WindowTest, DecimalSeparatorFollowsTheRegionalSettings) {
     wchar_t saved[8] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8);
+    // Each row changes the separator, and one naming another area than "intl" follows one
+    // naming "intl", so that each announcement is seen to read it again. A separator of more
+    // than one character gives the default.
     struct Row {
         const wchar_t* point;
+        const wchar_t* area;  // the announcement's lParam
         const char* value;
     };
-    const Row rows[] = {{L",", "1,5"}, {L"::", "1.5"}, {L".", "1.5"}};
+    const Row rows[] = {
+        {L",", L"intl", "1,5"},          {L"::", L"intl", "1.5"},   {L",", nullptr, "1,5"},
+        {L".", L"intl", "1.5"},          {L",", L"Windows", "1,5"}, {L".", L"intl", "1.5"},
+        {L",", L"WindowMetrics", "1,5"},
+    };
     UserSelects(core::dtSingle);
     SetBytes({"3F", "C0", "00", "00"});
     for (const Row& row : rows) {
         ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, row.point));
-        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+        SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(row.area));
         Click(Form1->btnCombine);
-        EXPECT_EQ(app::GetText(Form1->edtResult), row.value) << app::ToUtf8(row.point);
+        EXPECT_EQ(app::GetText(Form1->edtResult), row.value)
+            << app::ToUtf8(row.point) << " "
+            << (row.area != nullptr ? app::ToUtf8(row.area) : "NULL");
     }
-    // Another setting's change leaves the separator as it was read.
-    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L",");
-    SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0,
-                 reinterpret_cast<LPARAM>(L"WindowMetrics"));
-    EXPECT_EQ(core::DecimalSeparator(), U'.');
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved);
     SendMessageW(app::App()->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
 }
@@ -756,6 +761,39 @@ TEST_F(WindowTest, FocusComesBackOnActivation) {
     DestroyWindow(other);
 }
 
+// Minimised, the main window goes with the application window, whose taskbar button stays; it
+// comes back the same way whichever of the two is restored or activated.
+TEST(WindowMinimise, EveryWayBackRestoresBoth) {
+    HWND app = app::App()->Handle();
+    HWND main = Form1->Handle();
+    struct Row {
+        const char* note;
+        void (*restore)(HWND app, HWND main);
+    };
+    const Row rows[] = {
+        {"taskbar button", [](HWND app, HWND) { SendMessageW(app, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"main window restored by the window manager",
+         [](HWND, HWND main) { SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"main window switched to by a task switcher",
+         [](HWND, HWND main) { SwitchToThisWindow(main, TRUE); }},
+    };
+    for (const Row& row : rows) {
+        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        PumpUntil([&] { return IsIconic(app) && IsIconic(main); });
+        EXPECT_TRUE(IsIconic(app)) << row.note;
+        // Minimised, not hidden: window managers and task switchers still know it.
+        EXPECT_TRUE(IsIconic(main)) << row.note;
+        EXPECT_TRUE(IsWindowVisible(main)) << row.note;
+        row.restore(app, main);
+        PumpUntil([&] { return !IsIconic(app) && !IsIconic(main) && GetActiveWindow() == main; });
+        EXPECT_FALSE(IsIconic(app)) << row.note;
+        EXPECT_FALSE(IsIconic(main)) << row.note;
+        EXPECT_TRUE(IsWindowVisible(main)) << row.note;
+        EXPECT_EQ(GetActiveWindow(), main) << row.note;
+        EXPECT_NE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << row.note;
+    }
+}
+
 TEST_F(WindowTest, HintFollowsThePointer) {
     int changes = 0;
     app::App()->SetOnHint([&changes] {
@@ -811,8 +849,16 @@ TEST(WindowToolTips, ButtonsOnlyWithTheirHintsAndTimes) {
     SetCursorPos(window.right - 10, window.bottom - 40);
     PumpUntil([tips] { return SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0) == 2; });
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
-    EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
-    EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
+    struct Delay {
+        WPARAM which;
+        LRESULT ms;
+        const char* note;
+    };
+    const Delay delays[] = {{TTDT_INITIAL, 500, "pointer come to rest over a button"},
+                            {TTDT_RESHOW, 500, "pointer come from the other button"},
+                            {TTDT_AUTOPOP, 2500, "shown"}};
+    for (const Delay& delay : delays)
+        EXPECT_EQ(SendMessageW(tips, TTM_GETDELAYTIME, delay.which, 0), delay.ms) << delay.note;
     struct Row {
         HWND control;
         const char* text;

@@ -161,7 +161,7 @@ void Application::Idle() {
 LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTINGCHANGE:
-            onSettingChange(reinterpret_cast<const wchar_t*>(lParam));
+            onSettingChange();
             break;
         case WM_ACTIVATEAPP:
             onActivateApp();
@@ -184,10 +184,11 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
-void Application::onSettingChange(const wchar_t* area) {
-    // Windows names the regional settings "intl".
-    if (area != nullptr && lstrcmpiW(area, L"intl") == 0)
-        ReadDecimalSeparator();
+void Application::onSettingChange() {
+    // Read again whatever the announcement names: Windows names the regional settings "intl",
+    // but a program that changes them may name "Windows" or nothing, and one registry read costs
+    // nothing next to the broadcast.
+    ReadDecimalSeparator();
 }
 
 void Application::onActivateApp() {
@@ -200,6 +201,9 @@ bool Application::onSysCommand(WPARAM command, LPARAM position) {
     if ((command & kSysCommandMask) != SC_RESTORE || mainForm_ == nullptr)
         return false;
     DefWindowProcW(Handle(), WM_SYSCOMMAND, command, position);
+    // Minimised with the application window (Form::onShowWindow), it comes back with it.
+    if (IsIconic(mainForm_->Handle()))
+        ShowWindow(mainForm_->Handle(), SW_RESTORE);
     SetActiveWindow(mainForm_->Handle());
     return true;
 }

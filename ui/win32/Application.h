@@ -81,7 +81,7 @@ public:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    void onSettingChange(const wchar_t* area);
+    void onSettingChange();
     void onActivateApp();
     bool onSysCommand(WPARAM command, LPARAM position);
     bool onActivate(WORD state);

@@ -265,7 +265,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             break;
         case WM_ACTIVATE:
-            onActivate(LOWORD(wParam));
+            onActivate(LOWORD(wParam), HIWORD(wParam) != 0);
             return 0;
         case WM_SETFOCUS:
             onSetFocus();
@@ -279,6 +279,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED:
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
+        case WM_SHOWWINDOW:
+            if (onShowWindow(wParam != FALSE, lParam))
+                return 0;
+            break;
         case WM_SYSCOMMAND:
             if (onSysCommand(wParam))
                 return 0;
@@ -305,13 +309,18 @@ BOOL Form::onCommand(HWND control, WORD code) {
     return TRUE;
 }
 
-void Form::onActivate(WORD state) {
+void Form::onActivate(WORD state, bool minimized) {
     if (state == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(Handle(), focus))
             focus_ = focus;
         return;
     }
+    // Restored and activated while the application is minimised (by a task switcher that knows
+    // this window): the application is restored as from its taskbar button. Posted, as that
+    // restore activates the windows again.
+    if (!minimized && App()->MainForm() == this && IsIconic(App()->Handle()))
+        PostMessageW(App()->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
     // The first activation focuses the first control in tab order; later ones restore the focus.
     if (focus_ == nullptr || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_))
         focus_ = GetNextDlgTabItem(Handle(), nullptr, FALSE);
@@ -359,13 +368,36 @@ void Form::onSetFocus() {
         FocusAsByKeyboard(focus_);
 }
 
-bool Form::onSysCommand(WPARAM command) {
-    if ((command & kSysCommandMask) != SC_MINIMIZE || App()->MainForm() != this)
+bool Form::onShowWindow(bool show, LPARAM status) {
+    if (show || status != SW_PARENTCLOSING || App()->MainForm() != this)
         return false;
-    // The application window carries the taskbar button: minimising it hides the windows it
-    // owns, this one among them, and the button restores them.
-    ShowWindow(App()->Handle(), SW_MINIMIZE);
+    // The application window is being minimised. Minimised rather than hidden, the main window
+    // stays a window that window managers and task switchers know: hidden, Wine withdraws it
+    // from the X window manager, and one that maps it again gets a frame that nothing paints.
+    // On Windows a minimised window that has no taskbar button is out of sight as a hidden one.
+    ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
     return true;
+}
+
+bool Form::onSysCommand(WPARAM command) {
+    if (App()->MainForm() != this)
+        return false;
+    switch (command & kSysCommandMask) {
+        case SC_MINIMIZE:
+            // The application window carries the taskbar button: minimising it minimises the
+            // windows it owns, this one among them (onShowWindow), and the button restores them.
+            SendMessageW(App()->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            return true;
+        case SC_RESTORE:
+            // Restored by itself while the application is minimised (a window manager asked to
+            // activate it, as a pager does): the way the taskbar button restores it.
+            if (!IsIconic(App()->Handle()))
+                return false;
+            SendMessageW(App()->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void Form::onClose() {

@@ -80,12 +80,13 @@ private:
     RECT bounds(const Child& child, std::wstring_view text) const;
     void createFonts();
     BOOL onCommand(HWND control, WORD code);
-    void onActivate(WORD state);
+    void onActivate(WORD state, bool minimized);
     void onDrawItem(const DRAWITEMSTRUCT& item);
     void onMeasureItem(MEASUREITEMSTRUCT& item);
     void onDropDown(HWND comboBox);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void onSetFocus();
+    bool onShowWindow(bool show, LPARAM status);
     bool onSysCommand(WPARAM command);
     void onClose();
     void onDestroy();

@@ -75,6 +75,9 @@ HWND ToolTips::Control(HWND form) {
                                    GetWindow(form, GW_OWNER), nullptr, GetModuleHandleW(nullptr),
                                    nullptr));
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_INITIAL, kToolTipDelayMs);
+        // The delay after the pointer went from one tool to another (100 ms by default): the
+        // same rest over a button as from anywhere else.
+        SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_RESHOW, kToolTipDelayMs);
         SendMessageW(tips.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShowMs);
         const auto waiting = waiting_.find(form);
         if (waiting != waiting_.end()) {

@@ -1,9 +1,10 @@
 // The buttons' tooltips (controls whose ShowHint is on), through one tooltip control per form:
-// shown once the pointer has rested on the control for 500 ms, while the program is the active
-// application; hidden after 2500 ms, at once when the pointer leaves the control, a key or mouse
-// button is pressed or the application is (de)activated; not shown again until the pointer has
-// left that control. A form's tooltip control comes at the first idle time after the form shows:
-// creating it is no part of the start-up that the user waits for.
+// shown once the pointer has rested on the control for 500 ms (coming from the other button
+// too), while the program is the active application; hidden after 2500 ms, at once when the
+// pointer leaves the control, a key or mouse button is pressed or the application is
+// (de)activated; not shown again until the pointer has left that control. A form's tooltip control
+// comes at the first idle time after the form shows: creating it is no part of the start-up that
+// the user waits for.
 #pragma once
 
 #include <windows.h>
