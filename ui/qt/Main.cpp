@@ -19,7 +19,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 core::TDataType SelectedType(const QComboBox* box) {
-    return static_cast<core::TDataType>(box->currentIndex());
+    // The list always has an item selected: FormCreate selects the first.
+    return core::DataTypeAt(box->currentIndex()).value_or(core::dtUInt16);
 }
 
 template <class Widget>
@@ -80,7 +81,7 @@ TForm1::TForm1()
     edtResult = MakeEdit(this, "edtResult", QString(), 24, 104, 105);
     cb1 = Place(new app::ComboBox(16, this), "cb1", 24, 64, 209, 22);
     for (int type = 0; type < core::kDataTypeCount; ++type)
-        cb1->addItem(app::FromUtf8(core::DataTypeText(static_cast<core::TDataType>(type))));
+        cb1->addItem(app::FromUtf8(core::DataTypeText(*core::DataTypeAt(type))));
     btnSplit = MakeButton(this, "btnSplit", QStringLiteral("拆成字节"), 136);
     sbInfo = Place(new app::StatusBar(1, this), "sbInfo", 0, 171, 258, 19);
     sbInfo->setFont(QFont());  // the system's status-bar font, not the window's

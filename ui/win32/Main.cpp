@@ -14,7 +14,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 core::TDataType SelectedType(HWND box) {
-    return static_cast<core::TDataType>(app::ItemIndex(box));
+    // The list always has an item selected: FormCreate selects the first.
+    return core::DataTypeAt(app::ItemIndex(box)).value_or(core::dtUInt16);
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ TForm1::TForm1() : Form("数据转换工具（ZRV）", 365, 161, 258, 190, WS_EX
     edtByte3 = AddEdit("00", 120, 24, 25, 21);
     cb1 = AddComboBox(24, 64, 209, 16);
     for (int type = 0; type < core::kDataTypeCount; ++type)
-        AddItem(cb1, core::DataTypeText(static_cast<core::TDataType>(type)));
+        AddItem(cb1, core::DataTypeText(*core::DataTypeAt(type)));
     edtResult = AddEdit("", 24, 104, 105, 21);
     btnSplit = AddButton("拆成字节", 136, 136, 65, 25);
     sbInfo = AddStatusBar(1);
