@@ -11,9 +11,7 @@ constexpr unsigned kNibbleMask = 0x0F;
 
 }  // namespace
 
-std::string JsonString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+void AppendJsonString(std::string_view text, std::string& out) {
     out += '"';
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -29,14 +27,21 @@ std::string JsonString(std::string_view text) {
         }
     }
     out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    AppendJsonString(text, out);
     return out;
 }
 
-std::string CsvField(std::string_view text) {
+void AppendCsvField(std::string_view text, std::string& out) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
+        out += text;
+        return;
     }
-    std::string out = "\"";
+    out += '"';
     for (const char ch : text) {
         if (ch == '"') {
             out += '"';
@@ -44,6 +49,11 @@ std::string CsvField(std::string_view text) {
         out += ch;
     }
     out += '"';
+}
+
+std::string CsvField(std::string_view text) {
+    std::string out;
+    AppendCsvField(text, out);
     return out;
 }
 

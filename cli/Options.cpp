@@ -1,28 +1,23 @@
 #include "cli/Options.h"
 
+#include <string>
+
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
+#include "cli/Utf8.h"
+#include "core/field_text.h"
 
 namespace cli {
 
 namespace {
-
-struct CommandName {
-    std::string_view name;
-    Command command;
-};
-
-constexpr CommandName kCommands[] = {
-    {"combine", Command::Combine}, {"split", Command::Split}, {"decode", Command::Decode},
-    {"frame", Command::Frame},     {"help", Command::Help},
-};
 
 bool IsValue(std::string_view arg) {
     return arg.size() >= 2 && arg[0] == '-' &&
            ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || arg[1] == ',');
 }
 
-// The value of an option given as "--name value", "--name=value", "-x value" or "-xvalue".
+// The arguments in turn, and the value of an option given as "--name value", "--name=value",
+// "-x value" or "-xvalue".
 class ArgReader {
 public:
     explicit ArgReader(std::span<const std::string_view> args) : args_(args) {}
@@ -45,111 +40,171 @@ private:
     std::size_t next_ = 0;
 };
 
-Format FormatFromName(std::string_view name) {
-    if (name == "text") {
-        return Format::Text;
+std::string CommandList() {
+    std::string list;
+    const auto commands = Commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == commands.size() ? " or " : ", ";
+        }
+        list += commands[i]->name;
     }
-    if (name == "csv") {
-        return Format::Csv;
-    }
-    if (name == "json") {
-        return Format::Json;
-    }
-    throw UsageError("unknown format " + Quoted(name) + ": text, csv or json");
+    return list;
 }
 
-Transport TransportFromName(std::string_view name) {
-    if (name == "auto") {
-        return Transport::Auto;
-    }
-    if (name == "rtu") {
-        return Transport::Rtu;
-    }
-    if (name == "tcp") {
-        return Transport::Tcp;
-    }
-    throw UsageError("unknown transport " + Quoted(name) + ": auto, rtu or tcp");
-}
-
-// Splits "--name=value" and "-xvalue" into the option and its attached value.
-void SplitAttached(std::string_view arg, std::string_view& option, std::string_view& attached) {
+// Splits "--name=value" and "-xvalue" into the option and its attached value; `attachedGiven`
+// tells "--name=" from "--name".
+void SplitAttached(std::string_view arg, std::string_view& option, std::string_view& attached,
+                   bool& attachedGiven) {
     option = arg;
     attached = {};
+    attachedGiven = false;
     if (arg.starts_with("--")) {
         if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
             option = arg.substr(0, eq);
             attached = arg.substr(eq + 1);
-            if (attached.empty()) {
-                throw UsageError("option " + std::string(option) + " needs a value");
-            }
+            attachedGiven = true;
         }
     } else if (arg.size() > 2) {
         option = arg.substr(0, 2);
         attached = arg.substr(2);
+        attachedGiven = true;
     }
 }
 
-void CheckForCommand(const Options& options, std::optional<core::TByteOrder> order) {
-    const bool needsType = options.command == Command::Combine || options.command == Command::Split;
-    if (needsType && !options.type) {
-        throw UsageError(
-            "combine and split need a data type: -t u16, s16, u32, s32, f32, mu32 "
-            "or ms32");
-    }
-    if (options.command == Command::Decode && (options.type || order)) {
-        throw UsageError("decode shows every type in every byte order: it takes no -t or -o");
-    }
-    if (order) {
-        const core::TDataType type = options.type.value_or(core::dtUInt16);
-        const int width = core::ByteWidth(type);
-        if (!core::OrderFitsWidth(*order, width)) {
-            throw UsageError("byte order " + std::string(core::ByteOrderName(*order, 4)) +
-                             " is for the 4-byte types; " + std::string(ShortName(type)) +
-                             " takes AB or BA");
+const OptionDef* FindOption(std::string_view name) {
+    for (const OptionDef& option : AllOptions()) {
+        if ((!option.shortName.empty() && name == option.shortName) || name == option.longName) {
+            return &option;
         }
     }
+    return nullptr;
+}
+
+modbus::Transport TransportFromName(std::string_view name) {
+    if (name == "auto") {
+        return modbus::Transport::Auto;
+    }
+    if (name == "rtu") {
+        return modbus::Transport::Rtu;
+    }
+    if (name == "tcp") {
+        return modbus::Transport::Tcp;
+    }
+    throw UsageError("unknown transport " + Quoted(name) + ": auto, rtu or tcp");
+}
+
+const FormatDef* FormatFromName(std::string_view name) {
+    if (const FormatDef* format = FindFormat(name)) {
+        return format;
+    }
+    std::string list;
+    const auto formats = Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == formats.size() ? " or " : ", ";
+        }
+        list += formats[i].name;
+    }
+    throw UsageError("unknown format " + Quoted(name) + ": " + list);
+}
+
+// A decimal separator that a value text could not tell from its number or its line: a digit, a
+// sign, an exponent letter, a blank or a control character.
+bool BreaksValueTexts(char32_t c) {
+    constexpr char32_t kDelete = 0x7F;
+    constexpr char32_t kLastC1Control = 0x9F;
+    constexpr char32_t kNoBreakSpace = 0xA0;
+    const bool control = c < U' ' || (c >= kDelete && c <= kLastC1Control);
+    const bool blank = c == U' ' || c == kNoBreakSpace || (c >= 0x2000 && c <= 0x200B) ||
+                       c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 ||
+                       c == 0xFEFF;
+    return control || blank || (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U'E' ||
+           c == U'e';
+}
+
+// The value of the option as the options want it.
+void Take(Options& options, const OptionDef& def, std::string_view value,
+          std::string_view& orderName) {
+    switch (def.id) {
+        case OptionId::Type:
+            options.type = TypeFromName(value);
+            if (!options.type) {
+                throw UsageError("unknown data type " + Quoted(value) +
+                                 ": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text");
+            }
+            return;
+        case OptionId::Order:
+            if (!OrderFromName(value)) {
+                throw UsageError("unknown byte order " + Quoted(value) +
+                                 ": ABCD, CDAB, BADC, DCBA, or AB, BA for the 2-byte types");
+            }
+            options.order = *OrderFromName(value);
+            orderName = value;
+            return;
+        case OptionId::Format:
+            options.format = FormatFromName(value);
+            return;
+        case OptionId::Separator:
+            options.separator = SeparatorFromOption(value);
+            if (!options.separator) {
+                throw UsageError("the decimal separator is one character, not " + Quoted(value));
+            }
+            if (BreaksValueTexts(*options.separator)) {
+                throw UsageError("the decimal separator " + Quoted(value) +
+                                 " would not be told from a number: not a digit, sign, E, blank "
+                                 "or control character");
+            }
+            return;
+        case OptionId::LocaleDecimal:
+            options.localeSeparator = true;
+            return;
+        case OptionId::Transport:
+            options.transport = TransportFromName(value);
+            return;
+        case OptionId::Help:
+            options.help = true;
+            return;
+        case OptionId::Version:
+            options.version = true;
+            return;
+    }
+}
+
+void CheckOrderWidth(const Options& options, std::string_view orderName) {
+    if (orderName.empty()) {
+        return;
+    }
+    const core::TDataType type = options.type.value_or(core::dtUInt16);
+    const auto width = static_cast<std::size_t>(core::ByteWidth(type));
+    if (orderName.size() == width) {
+        return;
+    }
+    const std::string name = core::UpperCase(orderName);
+    if (width == 2) {
+        throw UsageError("byte order " + name + " is for the 4-byte types; " +
+                         std::string(ShortName(type)) + " takes AB or BA");
+    }
+    throw UsageError("byte order " + name + " is for the 2-byte types; " +
+                     std::string(ShortName(type)) + " takes ABCD, CDAB, BADC or DCBA");
 }
 
 }  // namespace
 
+void NeedType(const Options& options) {
+    if (!options.type) {
+        throw UsageError(std::string(options.command->name) +
+                         " needs a data type: -t u16, s16, u32, s32, f32, mu32 or ms32");
+    }
+}
+
 std::optional<char32_t> SeparatorFromOption(std::string_view text) {
-    constexpr unsigned char kContinuationMask = 0xC0;
-    constexpr unsigned char kContinuation = 0x80;
     if (text.empty()) {
         return std::nullopt;
     }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    // The length of the sequence from its lead byte, and the lead's payload bits.
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-        length = 1;
-        code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1FU;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0FU;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07U;
-    }
-    if (length == 0 || text.size() != length) {
-        return std::nullopt;
-    }
-    constexpr int kPayloadBits = 6;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & kContinuationMask) != kContinuation) {
-            return std::nullopt;
-        }
-        code = code << kPayloadBits | (c & 0x3FU);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    constexpr char32_t kMaxCodePoint = 0x10FFFF;
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < kSmallest[length] || code > kMaxCodePoint || surrogate) {
+    std::size_t at = 0;
+    const char32_t code = NextCodePoint(text, at);
+    if (code == kNotUtf8 || at != text.size()) {
         return std::nullopt;
     }
     return code;
@@ -157,29 +212,26 @@ std::optional<char32_t> SeparatorFromOption(std::string_view text) {
 
 Options ParseOptions(std::span<const std::string_view> args) {
     Options options;
-    std::optional<core::TByteOrder> order;
-    bool haveCommand = false;
+    std::string_view orderName;
+    std::vector<const OptionDef*> given;  // to check against the command once it is known
+    std::vector<std::string_view> givenAs;
     bool optionsEnded = false;
     ArgReader reader(args);
     while (!reader.Done()) {
         const std::string_view arg = reader.Take();
         if (optionsEnded || arg.size() < 2 || arg[0] != '-' || IsValue(arg)) {
-            if (haveCommand) {
+            if (options.command != nullptr) {
                 options.operands.push_back(arg);
                 continue;
             }
-            bool known = false;
-            for (const CommandName& c : kCommands) {
-                if (arg == c.name) {
-                    options.command = c.command;
-                    known = true;
-                }
+            if (arg == "help") {
+                options.help = true;
+                return options;
             }
-            if (!known) {
-                throw UsageError("unknown command " + Quoted(arg) +
-                                 ": combine, split, decode or frame");
+            options.command = FindCommand(arg);
+            if (options.command == nullptr) {
+                throw UsageError("unknown command " + Quoted(arg) + ": " + CommandList());
             }
-            haveCommand = true;
             continue;
         }
         if (arg == "--") {
@@ -188,56 +240,43 @@ Options ParseOptions(std::span<const std::string_view> args) {
         }
         std::string_view option;
         std::string_view attached;
-        SplitAttached(arg, option, attached);
-        if (option == "-h" || option == "--help") {
-            options.command = Command::Help;
-            return options;
-        }
-        if (option == "-V" || option == "--version") {
-            options.command = Command::Version;
-            return options;
-        }
-        if (option == "-l" || option == "--locale-decimal") {
-            if (!attached.empty()) {
-                throw UsageError("option " + std::string(option) + " takes no value");
-            }
-            options.localeSeparator = true;
-        } else if (option == "-t" || option == "--type") {
-            const std::string_view name = reader.ValueOf(option, attached);
-            options.type = TypeFromName(name);
-            if (!options.type) {
-                throw UsageError("unknown data type " + Quoted(name) +
-                                 ": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text");
-            }
-        } else if (option == "-o" || option == "--order") {
-            const std::string_view name = reader.ValueOf(option, attached);
-            order = OrderFromName(name);
-            if (!order) {
-                throw UsageError("unknown byte order " + Quoted(name) +
-                                 ": ABCD, CDAB, BADC, DCBA, or AB, BA for the 2-byte types");
-            }
-        } else if (option == "-f" || option == "--format") {
-            options.format = FormatFromName(reader.ValueOf(option, attached));
-        } else if (option == "-d" || option == "--decimal-separator") {
-            const std::string_view value = reader.ValueOf(option, attached);
-            options.separator = SeparatorFromOption(value);
-            if (!options.separator) {
-                throw UsageError("the decimal separator is one character, not " + Quoted(value));
-            }
-        } else if (option == "--transport") {
-            options.transport = TransportFromName(reader.ValueOf(option, attached));
-        } else {
+        bool attachedGiven = false;
+        SplitAttached(arg, option, attached, attachedGiven);
+        const OptionDef* def = FindOption(option);
+        if (def == nullptr) {
             throw UsageError("unknown option " + Quoted(arg));
         }
+        std::string_view value;
+        if (def->valueName.empty()) {
+            if (attachedGiven) {
+                throw UsageError("option " + std::string(option) + " takes no value");
+            }
+        } else {
+            if (attachedGiven && attached.empty()) {
+                throw UsageError("option " + std::string(option) + " needs a value");
+            }
+            value = reader.ValueOf(option, attached);
+        }
+        Take(options, *def, value, orderName);
+        if (options.help || options.version) {
+            return options;
+        }
+        given.push_back(def);
+        givenAs.push_back(option);
     }
-    if (!haveCommand) {
-        throw UsageError("no command: combine, split, decode or frame (zrv-cli --help)");
+    if (options.command == nullptr) {
+        throw UsageError("no command: " + CommandList() + " (zrv-cli --help)");
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (!Takes(*options.command, given[i]->id)) {
+            throw UsageError(std::string(options.command->name) + " takes no option " +
+                             std::string(givenAs[i]));
+        }
     }
     if (options.separator && options.localeSeparator) {
         throw UsageError("give either --decimal-separator or --locale-decimal");
     }
-    CheckForCommand(options, order);
-    options.order = order.value_or(core::boABCD);
+    CheckOrderWidth(options, orderName);
     return options;
 }
 

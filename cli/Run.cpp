@@ -1,14 +1,17 @@
 #include "cli/Run.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "cli/Commands.h"
+#include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/Help.h"
 #include "cli/Lines.h"
 #include "cli/Options.h"
 #include "core/data_types.h"
 #include "core/field_text.h"
+#include "modbus/Error.h"
 
 namespace cli {
 
@@ -20,53 +23,73 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// The inputs of one run through the command's converter to the format's printer, and each
+// failure to standard error.
 class Batch {
 public:
     Batch(const Options& options, Console& console)
-        : console_(console), runner_(options, console.out) {}
+        : console_(console),
+          converter_(options.command->make(options)),
+          printer_(options.format->make(options.command->schema, console.out)),
+          failure_(options.command->schema) {}
 
-    void Begin() { runner_.Begin(); }
+    void Begin() { printer_->Begin(); }
 
-    // One input, the `slot`-th; `line` is its line number, 0 for an operand (whose messages
-    // quote it instead).
-    void Convert(std::string_view input, std::size_t slot, std::size_t line) {
+    // One input, the `slot`-th; `where` names it in messages ("line 3"), "" for the one input of
+    // the operands.
+    void Convert(std::string_view input, std::size_t slot, std::string_view where) {
+        faults_.clear();
         try {
-            const std::string fault = runner_.Run(input, slot);
-            if (!fault.empty()) {
-                Report(line, fault);
-            }
+            printer_->BeginInput();
+            converter_->Convert(input, slot, *printer_, faults_);
+            printer_->EndInput();
         } catch (const InputError& e) {
-            Report(line, e.what());
-            runner_.WriteFailure(slot, e.what());
+            Fail(slot, where, e.what());
+            return;
+        } catch (const modbus::FrameError& e) {
+            Fail(slot, where, e.what());
+            return;
         } catch (const core::EMathError& e) {
-            Report(line, e.what());
-            runner_.WriteFailure(slot, e.what());
+            Fail(slot, where, e.what());
+            return;
+        }
+        for (const std::string& fault : faults_) {
+            Report(where, fault);
         }
     }
 
-    void Fail(std::size_t line, std::string_view message) {
-        Report(line, message);
-        runner_.WriteFailure(line, message);
+    void Fail(std::size_t slot, std::string_view where, std::string_view message) {
+        Report(where, message);
+        failure_.Clear();
+        converter_->Common(failure_);
+        failure_.SetNumber(failure_.schema().Find("line"), slot);
+        failure_.Set(failure_.schema().Find("error"), message);
+        printer_->Failure(failure_);
     }
 
-    void Blank() { runner_.WriteBlank(); }
+    void Blank() { printer_->Blank(); }
 
     bool Failed() const { return failed_; }
 
 private:
-    void Report(std::size_t line, std::string_view message) {
+    void Report(std::string_view where, std::string_view message) {
         failed_ = true;
-        std::string text(kProgram);
-        if (line != 0) {
-            text += "line " + std::to_string(line) + ": ";
+        report_.assign(kProgram);
+        if (!where.empty()) {
+            report_ += where;
+            report_ += ": ";
         }
-        text += message;
-        text += '\n';
-        console_.err.Write(text);
+        report_ += message;
+        report_ += '\n';
+        console_.err.Write(report_);
     }
 
     Console& console_;
-    CommandRunner runner_;
+    std::unique_ptr<Converter> converter_;
+    std::unique_ptr<Printer> printer_;
+    Record failure_;
+    std::vector<std::string> faults_;
+    std::string report_;
     bool failed_ = false;
 };
 
@@ -75,32 +98,36 @@ private:
 int RunCli(std::span<const std::string_view> args, Console& console) {
     constexpr int kUsageError = 2;
     Options options;
+    std::unique_ptr<Batch> batch;
     try {
         options = ParseOptions(args);
+        if (options.help) {
+            console.out.Write(HelpText());
+            return 0;
+        }
+        if (options.version) {
+            console.out.Write(kVersionText);
+            return 0;
+        }
+        batch = std::make_unique<Batch>(options, console);
     } catch (const UsageError& e) {
         console.err.Write(std::string(kProgram) + e.what() +
                           "\nTry 'zrv-cli --help' for more information.\n");
         return kUsageError;
     }
-    if (options.command == Command::Help) {
-        console.out.Write(kHelpText);
-        return 0;
-    }
-    if (options.command == Command::Version) {
-        console.out.Write(kVersionText);
-        return 0;
-    }
     core::SetDecimalSeparator(options.localeSeparator ? console.localeSeparator()
                                                       : options.separator.value_or(U'.'));
 
-    Batch batch(options, console);
-    batch.Begin();
+    batch->Begin();
     if (!options.operands.empty()) {
-        if (options.command == Command::Split) {
-            // Each operand is a value; a value text has no room for a second number.
+        if (options.command->operands == Operands::EachAnInput) {
+            // Each operand is an input; with several, a message says which one failed.
+            const bool several = options.operands.size() > 1;
             std::size_t slot = 0;
             for (const std::string_view operand : options.operands) {
-                batch.Convert(operand, ++slot, 0);
+                ++slot;
+                batch->Convert(operand, slot,
+                               several ? "operand " + std::to_string(slot) : std::string());
             }
         } else {
             std::string joined;
@@ -108,24 +135,27 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
                 joined += joined.empty() ? "" : " ";
                 joined += operand;
             }
-            batch.Convert(joined, 1, 0);
+            batch->Convert(joined, 1, {});
         }
-        return batch.Failed() ? 1 : 0;
+        return batch->Failed() ? 1 : 0;
     }
     LineReader lines(console.in);
     std::string_view line;
     bool tooLong = false;
+    std::string where;
     while (lines.Next(line, tooLong)) {
+        where = "line " + std::to_string(lines.Number());
         if (tooLong) {
-            batch.Fail(lines.Number(), "the line is longer than " +
-                                           std::to_string(LineReader::kMaxLine) + " bytes");
+            batch->Fail(lines.Number(), where,
+                        "the line is longer than " + std::to_string(LineReader::kMaxLine) +
+                            " bytes");
         } else if (IsBlank(line)) {
-            batch.Blank();
+            batch->Blank();
         } else {
-            batch.Convert(line, lines.Number(), lines.Number());
+            batch->Convert(line, lines.Number(), where);
         }
     }
-    return batch.Failed() ? 1 : 0;
+    return batch->Failed() ? 1 : 0;
 }
 
 }  // namespace cli

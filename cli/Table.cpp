@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/Utf8.h"
+
 namespace cli {
 
 namespace {
@@ -18,29 +20,7 @@ constexpr Range kWide[] = {
     {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
-constexpr unsigned char kContinuationMask = 0xC0;
-constexpr unsigned char kContinuation = 0x80;
-constexpr int kPayloadBits = 6;
 constexpr const char* kGap = "  ";
-
-// The length of the UTF-8 sequence that begins with `lead`, and its payload bits; 1 for a byte
-// that starts none.
-std::size_t SequenceLength(unsigned char lead, char32_t& code) {
-    if ((lead & 0xE0) == 0xC0) {
-        code = lead & 0x1FU;
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        code = lead & 0x0FU;
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        code = lead & 0x07U;
-        return 4;
-    }
-    code = lead;
-    return 1;
-}
 
 bool IsWide(char32_t code) {
     for (const Range& r : kWide) {
@@ -55,22 +35,8 @@ bool IsWide(char32_t code) {
 
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t code = 0;
-        std::size_t length = SequenceLength(static_cast<unsigned char>(text[i]), code);
-        bool valid = i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            valid = (c & kContinuationMask) == kContinuation;
-            code = code << kPayloadBits | (c & 0x3FU);
-        }
-        if (!valid) {
-            length = 1;
-            code = 0;
-        }
-        width += IsWide(code) ? 2 : 1;
-        i += length;
+    for (std::size_t at = 0; at < text.size();) {
+        width += IsWide(NextCodePoint(text, at)) ? 2 : 1;
     }
     return width;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "core/leading_digits.h"
@@ -367,6 +368,32 @@ TValueReading ReadValueText(std::string_view text) {
         return reading;
     }
     return ReadNumber(text);
+}
+
+TValueReading ReadValueTextOrSpecial(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first != std::string_view::npos) {
+        const std::string_view word =
+            text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        struct Special {
+            std::string_view text;
+            double value;
+        };
+        constexpr Special kSpecials[] = {
+            {"INF", std::numeric_limits<double>::infinity()},
+            {"-INF", -std::numeric_limits<double>::infinity()},
+            {"NAN", std::numeric_limits<double>::quiet_NaN()},
+        };
+        const auto sameLetters = [](char a, char b) {
+            return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
+        };
+        for (const Special& special : kSpecials) {
+            if (std::ranges::equal(word, special.text, sameLetters)) {
+                return {vtNumber, special.value};
+            }
+        }
+    }
+    return ReadValueText(text);
 }
 
 double TextToValue(std::string_view text) {

@@ -58,6 +58,12 @@ struct TValueReading {
 };
 TValueReading ReadValueText(std::string_view text);
 
+// ReadValueText, and also the texts that ValueToText writes for what is no finite number: "INF",
+// "-INF" and "NAN" (ASCII case ignored, spaces around), so that what was written reads back. The
+// window keeps to ReadValueText, where these texts are no number.
+// ReadValueTextOrSpecial(" -inf ").value == -infinity, ReadValueTextOrSpecial("NAN") a quiet NaN.
+TValueReading ReadValueTextOrSpecial(std::string_view text);
+
 // The decimal separator that ValueToText writes and TextToValue reads; U'.' until set.
 char32_t DecimalSeparator();
 

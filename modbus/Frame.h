@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace modbus {
 
 enum class Transport { Auto, Rtu, Tcp };
 
@@ -44,12 +45,13 @@ struct Frame {
     // RTU only: the CRC as sent and as computed over the frame before it.
     std::uint16_t crcSent = 0;
     std::uint16_t crcComputed = 0;
+    std::string readAs;
 };
 
 // Reads a whole frame. With Transport::Auto an RTU frame whose CRC is right is RTU; otherwise a
 // frame whose MBAP header fits (protocol 0, length = the bytes after it) is TCP; anything else is
 // read as RTU, so that a wrong CRC is reported. A wrong CRC is not an error here: compare crcSent
-// with crcComputed. Throws InputError for a frame too short for its header, a function that is not
+// with crcComputed. Throws FrameError for a frame too short for its header, a function that is not
 // 03, 04, 06 or 16 (or their exception), or a length that disagrees with a field, naming the
 // field: "byte count 6 does not match the 4 data bytes that follow it".
 // ReadFrame({01 03 04 40 49 99 9A E4 7E}, Auto) is an RTU read response with data 40 49 99 9A.
@@ -62,4 +64,4 @@ std::string_view FunctionName(std::uint8_t function);
 // The meaning of an exception code: 2 gives "illegal data address"; "" for an unknown code.
 std::string_view ExceptionMeaning(std::uint8_t code);
 
-}  // namespace cli
+}  // namespace modbus

@@ -1,12 +1,12 @@
-#include "cli/Frame.h"
+#include "modbus/Frame.h"
 
 #include <array>
 #include <string>
 
-#include "cli/ByteText.h"
-#include "cli/Errors.h"
+#include "modbus/Hex.h"
+#include "modbus/Error.h"
 
-namespace cli {
+namespace modbus {
 
 namespace {
 
@@ -71,11 +71,11 @@ bool MbapFits(std::span<const std::uint8_t> bytes) {
 void TakeData(Frame& frame, std::span<const std::uint8_t> data) {
     const std::uint8_t count = *frame.byteCount;
     if (data.size() != count) {
-        throw InputError("byte count " + std::to_string(count) + " does not match the " +
+        throw FrameError("byte count " + std::to_string(count) + " does not match the " +
                          Count(data.size(), "data byte") + " that follow it");
     }
     if (count % kRegisterBytes != 0) {
-        throw InputError("byte count " + std::to_string(count) + " is odd: a register is 2 bytes");
+        throw FrameError("byte count " + std::to_string(count) + " is odd: a register is 2 bytes");
     }
     frame.data.assign(data.begin(), data.end());
 }
@@ -94,7 +94,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
     if ((frame.function & kExceptionBit) != 0) {
         frame.kind = FrameKind::Exception;
         if (body.size() != 1) {
-            throw InputError(
+            throw FrameError(
                 "an exception response has 1 byte after the function code, this "
                 "frame " +
                 Count(body.size(), "byte"));
@@ -111,7 +111,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
             }
             frame.kind = FrameKind::ReadResponse;
             if (body.empty()) {
-                throw InputError(
+                throw FrameError(
                     "a read response has a byte count after the function code, this "
                     "frame ends there");
             }
@@ -122,7 +122,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
         case kWriteSingle:
             frame.kind = FrameKind::WriteSingle;
             if (body.size() != kAddressAndCount) {
-                throw InputError(
+                throw FrameError(
                     "a write-single-register frame has 4 bytes after the function "
                     "code, this frame " +
                     Count(body.size(), "byte"));
@@ -138,7 +138,7 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
             }
             frame.kind = FrameKind::WriteRequest;
             if (body.size() < kWriteHeader) {
-                throw InputError(
+                throw FrameError(
                     "a write-multiple-registers request has start, quantity and byte "
                     "count after the function code, this frame " +
                     Count(body.size(), "byte"));
@@ -148,14 +148,14 @@ void ReadPdu(Frame& frame, std::span<const std::uint8_t> pdu) {
             frame.byteCount = body[kAddressAndCount];
             TakeData(frame, body.subspan(kWriteHeader));
             if (frame.data.size() != std::size_t{*frame.quantity} * kRegisterBytes) {
-                throw InputError(
+                throw FrameError(
                     "quantity " + std::to_string(*frame.quantity) + " does not match byte count " +
                     std::to_string(*frame.byteCount) + ": " +
                     Count(std::size_t{*frame.quantity} * kRegisterBytes, "byte") + " expected");
             }
             return;
         default:
-            throw InputError("function " + std::to_string(frame.function) + " (" +
+            throw FrameError("function " + std::to_string(frame.function) + " (" +
                              BytesText(pdu.first(1)) +
                              " hex) is not a register function: 03, 04, 06, 16 or their exception");
     }
@@ -179,7 +179,7 @@ Frame ReadFrame(std::span<const std::uint8_t> bytes, Transport transport) {
     frame.transport = transport;
     if (transport == Transport::Rtu) {
         if (bytes.size() < kRtuMinimum) {
-            throw InputError(
+            throw FrameError(
                 "an RTU frame has at least 4 bytes (address, function code, CRC), "
                 "this one " +
                 Count(bytes.size(), "byte"));
@@ -192,7 +192,7 @@ Frame ReadFrame(std::span<const std::uint8_t> bytes, Transport transport) {
         return frame;
     }
     if (bytes.size() < kTcpMinimum) {
-        throw InputError(
+        throw FrameError(
             "a TCP frame has at least 8 bytes (the MBAP header and a function "
             "code), this one " +
             Count(bytes.size(), "byte"));
@@ -202,11 +202,11 @@ Frame ReadFrame(std::span<const std::uint8_t> bytes, Transport transport) {
     frame.length = Word(bytes, 4);
     frame.address = bytes[kMbapSize - 1];
     if (frame.protocol != 0) {
-        throw InputError("protocol identifier " + std::to_string(frame.protocol) +
+        throw FrameError("protocol identifier " + std::to_string(frame.protocol) +
                          " is not 0, the one of MODBUS");
     }
     if (frame.length != bytes.size() - kLengthCounted) {
-        throw InputError("MBAP length " + std::to_string(frame.length) + " does not match the " +
+        throw FrameError("MBAP length " + std::to_string(frame.length) + " does not match the " +
                          Count(bytes.size() - kLengthCounted, "byte") + " after it");
     }
     ReadPdu(frame, bytes.subspan(kMbapSize));
@@ -253,4 +253,4 @@ std::string_view ExceptionMeaning(std::uint8_t code) {
     }
 }
 
-}  // namespace cli
+}  // namespace modbus

@@ -1,0 +1,76 @@
+// A command of the command line: its row of the command table, and the converter that turns each
+// of its inputs into records.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Printer.h"
+#include "cli/Record.h"
+
+namespace cli {
+
+struct Options;
+
+// One command's work on each input.
+class Converter {
+public:
+    virtual ~Converter() = default;
+
+    // Converts one input, the operands or a line of standard input, numbered `line` (from 1), into
+    // records given to `out`. Throws InputError, modbus::FrameError or core::EMathError before it
+    // gives any record; what it finds wrong in an input that it still gives (a frame's wrong CRC)
+    // it appends to `faults`.
+    virtual void Convert(std::string_view input, std::size_t line, Printer& out,
+                         std::vector<std::string>& faults) = 0;
+
+    // The fields that every record of the command has, so that the record of a failed input has
+    // them too: the type and order of combine and split.
+    virtual void Common(Record& /*record*/) const {}
+};
+
+enum class OptionId { Type, Order, Format, Separator, LocaleDecimal, Transport, Help, Version };
+
+// What an option's value is, for the parser and the shell's completion.
+enum class ValueKind { None, Type, Order, Format, Transport, Character };
+
+struct OptionDef {
+    OptionId id;
+    std::string_view shortName;  // "-t", or ""
+    std::string_view longName;   // "--type"
+    std::string_view valueName;  // "TYPE" in --help, "" for a flag
+    ValueKind value;
+    std::string_view help;  // lines of --help; a line after the first is indented by the table
+};
+
+// How the operands make inputs: together one input (bytes may come in pieces), or one each.
+enum class Operands { OneInput, EachAnInput };
+
+struct CommandDef {
+    std::string_view name;
+    std::string_view usage;  // what follows the name in --help: "-t TYPE [BYTES]..."
+    std::string_view help;   // lines of --help, as OptionDef::help
+    std::span<const OptionId> options;
+    Operands operands;
+    const Schema& schema;
+    // Checks what the options cannot say alone (a type that the command needs), throwing
+    // UsageError, then makes the converter.
+    std::unique_ptr<Converter> (*make)(const Options& options);
+};
+
+// The command table, in the order of --help.
+std::span<const CommandDef* const> Commands();
+const CommandDef* FindCommand(std::string_view name);
+
+// Every option, in the order of --help; help and version belong to every command.
+std::span<const OptionDef> AllOptions();
+const OptionDef& Option(OptionId id);
+
+// Whether `command` takes the option.
+bool Takes(const CommandDef& command, OptionId id);
+
+}  // namespace cli

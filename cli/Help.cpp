@@ -1,0 +1,112 @@
+#include "cli/Help.h"
+
+#include "cli/Command.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kIntro =
+    R"(Usage: zrv-cli COMMAND [OPTION]... [OPERAND]...
+Converts register data between values and the bytes that carry them, most significant byte
+first unless an order says otherwise, with the texts of the zrv window.
+
+Commands:
+)";
+
+constexpr std::string_view kInput = R"(
+Without operands a command reads standard input, one input a line, and writes the output of
+each line in turn. A line that fails has its message on standard error with the line number,
+and keeps its place in the output: an empty line in text ("error: MESSAGE" for decode and
+frame), a row or object with an "error" field in csv and json. Blank lines give empty lines in
+text and nothing in csv and json. A UTF-8 byte order mark and CRLF line ends are read; a line of
+more than 65536 bytes fails.
+
+Options:
+)";
+
+constexpr std::string_view kRest = R"(
+Bytes are hex pairs as pasted: "40 49 99 9A", "4049999A", "0x4049999A", "40,49,99,9a" or
+registers "4049 999A"; groups are separated by spaces, tabs, commas, semicolons or colons.
+Values are read as the window reads them: "1e3", " -3.25E+2 ", "12,5" with -d ,; split also
+reads the INF, -INF and NAN that combine writes.
+
+Examples:
+  $ zrv-cli combine -t f32 40 49 0F DB
+  3.14159274101257
+  $ zrv-cli split -t f32 -o CDAB 3.15
+  99 9A 40 49
+  $ zrv-cli split -t s16 -1
+  FF FF
+  $ printf '0000 0001\n0001 0000\n' | zrv-cli combine -t mu32 -f csv
+  line,type,order,bytes,value,error
+  1,mu32,ABCD,00 00 00 01,1,
+  2,mu32,ABCD,00 01 00 00,10000,
+  $ zrv-cli decode FF7F
+  type  name            order  bytes  value
+  u16   无符号16位整数  AB     FF 7F  65407
+  u16   无符号16位整数  BA     FF 7F  32767
+  s16   有符号16位整数  AB     FF 7F  -129
+  s16   有符号16位整数  BA     FF 7F  32767
+  $ zrv-cli frame -t f32 -f json 01 03 04 40 49 99 9A D4 1E
+  {"line":1,"frame":"01 03 04 40 49 99 9A D4 1E","transport":"rtu","address":1,"function":3,
+  "kind":"response","quantity":2,"byte_count":4,"crc":"D4 1E","crc_expected":"D4 1E",
+  "crc_good":true,"type":"f32","order":"ABCD","values":[{"offset":0,"bytes":"40 49 99 9A",
+  "value":"3.15000009536743"}]}
+  (one line)
+
+Exit status: 0 when every input was converted, 1 when one failed (or a frame's CRC is wrong,
+or a value of a frame cannot be read), 2 for a wrong command line.
+)";
+
+// A term and its lines: the term from column 2, the lines from `column`, on the term's line when
+// it leaves room, each further line indented to `column`.
+void AppendEntry(std::string_view term, std::string_view lines, std::size_t column,
+                 std::string& out) {
+    constexpr std::size_t kGap = 2;
+    std::string head = "  ";
+    head += term;
+    out += head;
+    if (head.size() + kGap <= column) {
+        out.append(column - head.size(), ' ');
+    } else {
+        out.append(kGap, ' ');
+    }
+    for (std::size_t at = 0; at <= lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        if (at > 0) {
+            out.append(column, ' ');
+        }
+        out += lines.substr(at, end - at);
+        out += '\n';
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string HelpText() {
+    constexpr std::size_t kCommandColumn = 30;
+    constexpr std::size_t kOptionColumn = 26;
+    std::string text(kIntro);
+    for (const CommandDef* command : Commands()) {
+        std::string term(command->name);
+        term += ' ';
+        term += command->usage;
+        AppendEntry(term, command->help, kCommandColumn, text);
+    }
+    text += kInput;
+    for (const OptionDef& option : AllOptions()) {
+        std::string term = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+        term += option.longName;
+        if (!option.valueName.empty()) {
+            term += ' ';
+            term += option.valueName;
+        }
+        AppendEntry(term, option.help, kOptionColumn, text);
+    }
+    text += kRest;
+    return text;
+}
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+// What a command gives for one input: records of named fields, in one schema per command, which a
+// printer writes in any format. The fields are texts; the schema says how JSON writes each and in
+// which formats it appears.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// How JSON writes a field: as a string, or as it is (a number, true or false).
+enum class JsonKind { String, Number, Bool };
+
+// Where a field appears. The rule, once for every command: the machine formats (CSV and JSON) carry
+// every field but the words written for people alone (a type's list text); text leaves out what
+// its layout already gives (the line, by its place; a type and order, in a heading) and what
+// another of its rows already says (a function's kind, in the function's row).
+enum class Shown { Everywhere, TextOnly, MachineOnly };
+
+struct Column {
+    std::string_view name;   // the CSV header and the JSON key
+    std::string_view label;  // the text heading or row label
+    JsonKind json = JsonKind::String;
+    Shown shown = Shown::Everywhere;
+};
+
+// How text lays out a command's records:
+// Line: one line for each record, its text fields two spaces apart; a failure, an empty line.
+// Table: the records of an input as one table under a heading of labels, each input a block;
+// Sheet: an input's record as rows of label and field, then its child records as a table; a
+//   failure in either, "error: MESSAGE" as its block. Blocks are apart by an empty line.
+enum class TextLayout { Line, Table, Sheet };
+
+struct Schema {
+    std::span<const Column> columns;
+    TextLayout layout = TextLayout::Line;
+    // The schema of each record's child records (a frame's values) and their JSON key, or null.
+    const Schema* children = nullptr;
+    std::string_view childrenKey;
+
+    // The index of the column named `name`; columns.size() when there is none.
+    std::size_t Find(std::string_view name) const;
+};
+
+// One record: a text for each column of its schema, "" for a field that it does not have (JSON
+// leaves it out, CSV leaves its cell empty, text its row or cell). A field may carry a text for
+// people that stands in text in place of its own (a function code with its name), and a label of
+// its own (a TCP frame's first row). Clear keeps the fields' memory, so a record filled again and
+// again allocates nothing after the first inputs.
+class Record {
+public:
+    explicit Record(const Schema& schema);
+
+    const Schema& schema() const { return *schema_; }
+
+    // The field, to fill in place.
+    std::string& operator[](std::size_t column) { return fields_[column].value; }
+    std::string_view Get(std::size_t column) const { return fields_[column].value; }
+    void Set(std::size_t column, std::string_view value) { fields_[column].value = value; }
+    void SetNumber(std::size_t column, unsigned long long value);
+
+    // What text shows of the field: its text for people, else the field itself.
+    std::string_view Shown(std::size_t column) const;
+    void SetShown(std::size_t column, std::string_view text) { fields_[column].shown = text; }
+    // The label text gives the field: its own, else the column's.
+    std::string_view Label(std::size_t column) const;
+    void SetLabel(std::size_t column, std::string_view label) { fields_[column].label = label; }
+
+    std::vector<Record>& Children() { return children_; }
+    const std::vector<Record>& Children() const { return children_; }
+    // A new child record of the children's schema, at the end.
+    Record& AddChild();
+
+    // Every field and child gone.
+    void Clear();
+
+private:
+    struct Field {
+        std::string value;
+        std::string shown;
+        std::string_view label;
+    };
+    const Schema* schema_;
+    std::vector<Field> fields_;
+    std::vector<Record> children_;
+};
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+// combine: the value of the bytes, in the type and order given.
+#include <string>
+
+#include "cli/ByteText.h"
+#include "cli/Command.h"
+#include "cli/Errors.h"
+#include "cli/Options.h"
+#include "cli/TypeNames.h"
+#include "cli/Values.h"
+#include "core/field_text.h"
+
+namespace cli {
+
+namespace {
+
+enum : std::size_t { kLine, kType, kOrder, kBytes, kValue, kError };
+constexpr Column kColumns[] = {
+    {"line", "line", JsonKind::Number, Shown::MachineOnly},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"bytes", "bytes", JsonKind::String, Shown::MachineOnly},
+    {"value", "value"},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
+constexpr OptionId kOptions[] = {OptionId::Type, OptionId::Order, OptionId::Format,
+                                 OptionId::Separator, OptionId::LocaleDecimal};
+
+class Combine : public Converter {
+public:
+    explicit Combine(const Options& options)
+        : type_(*options.type), order_(options.order), record_(kSchema) {
+        Common(record_);
+    }
+
+    void Convert(std::string_view input, std::size_t line, Printer& out,
+                 std::vector<std::string>& /*faults*/) override {
+        ReadBytes(input, bytes_);
+        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
+        if (bytes_.size() != width) {
+            throw InputError(std::string(ShortName(type_)) + " takes " + std::to_string(width) +
+                             " bytes, not " + std::to_string(bytes_.size()));
+        }
+        core::TCodeBytes code{};
+        std::copy(bytes_.begin(), bytes_.end(), code.begin());
+        const double value = core::CombineBytes(type_, core::ReorderBytes(order_, code));
+        if (out.Writes(kLine)) {
+            record_.SetNumber(kLine, line);
+        }
+        if (out.Writes(kBytes)) {
+            record_.Set(kBytes, BytesText(bytes_));
+        }
+        record_[kValue].clear();
+        core::AppendValueText(value, record_[kValue]);
+        out.Put(record_);
+    }
+
+    void Common(Record& record) const override {
+        record.Set(kType, ShortName(type_));
+        record.Set(kOrder, OrderName(order_, type_));
+    }
+
+private:
+    core::TDataType type_;
+    core::TByteOrder order_;
+    Record record_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+std::unique_ptr<Converter> Make(const Options& options) {
+    NeedType(options);
+    return std::make_unique<Combine>(options);
+}
+
+}  // namespace
+
+extern const CommandDef kCombineCommand;
+const CommandDef kCombineCommand{
+    "combine", "-t TYPE [BYTES]...", "the value of the bytes", kOptions, Operands::OneInput,
+    kSchema,   &Make};
+
+}  // namespace cli

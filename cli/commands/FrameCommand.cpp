@@ -1,0 +1,256 @@
+// frame: a MODBUS RTU or TCP frame read into its fields, its register data as the type and order
+// given (u16 by default).
+#include <array>
+#include <span>
+#include <string>
+
+#include "cli/ByteText.h"
+#include "cli/Command.h"
+#include "cli/Options.h"
+#include "cli/TypeNames.h"
+#include "cli/Values.h"
+#include "modbus/Frame.h"
+
+namespace cli {
+
+namespace {
+
+enum : std::size_t {
+    kLine,
+    kFrame,
+    kReadAs,
+    kTransport,
+    kTransaction,
+    kProtocol,
+    kLength,
+    kUnit,
+    kAddress,
+    kFunction,
+    kKind,
+    kException,
+    kExceptionText,
+    kStart,
+    kQuantity,
+    kByteCount,
+    kCrc,
+    kCrcExpected,
+    kCrcGood,
+    kType,
+    kOrder,
+    kError
+};
+constexpr Column kColumns[] = {
+    {"line", "line", JsonKind::Number, Shown::MachineOnly},
+    {"frame", "frame"},
+    {"read_as", "read as"},
+    {"transport", "transport", JsonKind::String, Shown::MachineOnly},
+    {"transaction", "transaction", JsonKind::Number},
+    {"protocol", "protocol", JsonKind::Number},
+    {"length", "length", JsonKind::Number},
+    {"unit", "unit", JsonKind::Number},
+    {"address", "address", JsonKind::Number},
+    {"function", "function", JsonKind::Number},
+    {"kind", "kind", JsonKind::String, Shown::MachineOnly},
+    {"exception", "exception", JsonKind::Number},
+    {"exception_text", "exception text", JsonKind::String, Shown::MachineOnly},
+    {"start", "start", JsonKind::Number},
+    {"quantity", "quantity", JsonKind::Number},
+    {"byte_count", "byte count", JsonKind::Number},
+    {"crc", "CRC"},
+    {"crc_expected", "CRC expected", JsonKind::String, Shown::MachineOnly},
+    {"crc_good", "CRC good", JsonKind::Bool, Shown::MachineOnly},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"error", "error"},
+};
+
+enum : std::size_t { kOffset, kRegister, kBytes, kValue, kValueError };
+constexpr Column kValueColumns[] = {
+    {"offset", "offset", JsonKind::Number},
+    {"register", "register", JsonKind::Number},
+    {"bytes", "bytes"},
+    {"value", "value"},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+constexpr Schema kValueSchema{kValueColumns, TextLayout::Table, nullptr, {}};
+constexpr Schema kSchema{kColumns, TextLayout::Sheet, &kValueSchema, "values"};
+constexpr OptionId kOptions[] = {OptionId::Type,      OptionId::Order,         OptionId::Format,
+                                 OptionId::Separator, OptionId::LocaleDecimal, OptionId::Transport};
+
+constexpr std::size_t kRegisterBytes = 2;
+constexpr int kByteBits = 8;
+constexpr unsigned kLowByte = 0xFF;
+constexpr std::uint8_t kExceptionBit = 0x80;
+
+std::string_view KindName(modbus::FrameKind kind) {
+    switch (kind) {
+        case modbus::FrameKind::ReadRequest:
+        case modbus::FrameKind::WriteRequest:
+            return "request";
+        case modbus::FrameKind::ReadResponse:
+        case modbus::FrameKind::WriteResponse:
+            return "response";
+        case modbus::FrameKind::WriteSingle:
+            return "request or response";
+        case modbus::FrameKind::Exception:
+            return "exception";
+    }
+    return "";
+}
+
+// The CRC as sent, low byte first.
+std::string CrcText(std::uint16_t crc) {
+    const std::array<std::uint8_t, 2> sent = {static_cast<std::uint8_t>(crc & kLowByte),
+                                              static_cast<std::uint8_t>(crc >> kByteBits)};
+    return BytesText(sent);
+}
+
+// "3 (03) read holding registers", "129 (81) exception of 1".
+std::string FunctionText(std::uint8_t function) {
+    const auto base = static_cast<std::uint8_t>(function & ~kExceptionBit);
+    std::string text = std::to_string(function) + " (" + BytesText(std::span(&function, 1)) + ")";
+    if (function != base) {
+        text += " exception of " + std::to_string(base);
+    }
+    if (const std::string_view name = modbus::FunctionName(base); !name.empty()) {
+        text += " ";
+        text += name;
+    }
+    return text;
+}
+
+std::string Registers(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " register" : " registers");
+}
+
+class FrameCommand : public Converter {
+public:
+    explicit FrameCommand(const Options& options)
+        : type_(options.type.value_or(core::dtUInt16)),
+          order_(options.order),
+          transport_(options.transport),
+          record_(kSchema) {}
+
+    void Convert(std::string_view input, std::size_t line, Printer& out,
+                 std::vector<std::string>& faults) override {
+        ReadBytes(input, bytes_);
+        const modbus::Frame frame = modbus::ReadFrame(bytes_, transport_);
+        const bool rtu = frame.transport == modbus::Transport::Rtu;
+        const bool exception = frame.kind == modbus::FrameKind::Exception;
+        const bool single = frame.kind == modbus::FrameKind::WriteSingle;
+        record_.Clear();
+        record_.SetNumber(kLine, line);
+        record_.Set(kFrame, BytesText(bytes_));
+        record_.SetLabel(kFrame, rtu ? "RTU frame" : "TCP frame");
+        record_.Set(kReadAs, frame.readAs);
+        record_.Set(kTransport, rtu ? "rtu" : "tcp");
+        if (rtu) {
+            record_.SetNumber(kAddress, frame.address);
+        } else {
+            record_.SetNumber(kTransaction, frame.transaction);
+            record_.SetNumber(kProtocol, frame.protocol);
+            record_.SetNumber(kLength, frame.length);
+            record_.SetNumber(kUnit, frame.address);
+        }
+        record_.SetNumber(kFunction, frame.function);
+        record_.Set(kKind, KindName(frame.kind));
+        record_.SetShown(kFunction, exception ? FunctionText(frame.function)
+                                              : FunctionText(frame.function) + ", " +
+                                                    std::string(KindName(frame.kind)));
+        if (exception) {
+            record_.SetNumber(kException, frame.exceptionCode);
+            const std::string_view meaning = modbus::ExceptionMeaning(frame.exceptionCode);
+            record_.Set(kExceptionText, meaning);
+            if (!meaning.empty()) {
+                record_.SetShown(kException,
+                                 std::to_string(frame.exceptionCode) + " " + std::string(meaning));
+            }
+        }
+        if (frame.start) {
+            record_.SetNumber(kStart, *frame.start);
+            // 06 names one register, which its request and response both write.
+            record_.SetLabel(kStart, single ? "register" : "start");
+        }
+        if (frame.quantity && !single) {
+            record_.SetNumber(kQuantity, *frame.quantity);
+        }
+        if (frame.byteCount) {
+            record_.SetNumber(kByteCount, *frame.byteCount);
+        }
+        if (rtu) {
+            const bool good = frame.crcSent == frame.crcComputed;
+            record_.Set(kCrc, CrcText(frame.crcSent));
+            record_.Set(kCrcExpected, CrcText(frame.crcComputed));
+            record_.Set(kCrcGood, good ? "true" : "false");
+            record_.SetShown(kCrc, CrcText(frame.crcSent) +
+                                       (good ? " good" : " wrong, expected " +
+                                                             CrcText(frame.crcComputed)));
+            if (!good) {
+                faults.push_back("CRC " + CrcText(frame.crcSent) + " is wrong, expected " +
+                                 CrcText(frame.crcComputed));
+            }
+        }
+        if (!frame.data.empty()) {
+            TakeValues(frame, faults);
+        }
+        out.Put(record_);
+    }
+
+private:
+    void TakeValues(const modbus::Frame& frame, std::vector<std::string>& faults) {
+        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
+        record_.Set(kType, ShortName(type_));
+        record_.Set(kOrder, OrderName(order_, type_));
+        if (frame.data.size() % width != 0) {
+            // The frame is still shown, its CRC checked; only its values cannot be.
+            record_.Set(kError, std::string(ShortName(type_)) +
+                                    " values take 2 registers each, and the frame holds " +
+                                    Registers(frame.data.size() / kRegisterBytes));
+            faults.emplace_back(record_.Get(kError));
+            return;
+        }
+        const std::string heading =
+            std::string(ShortName(type_)) + " " + std::string(OrderName(order_, type_));
+        for (std::size_t at = 0; at < frame.data.size(); at += width) {
+            const auto sent = std::span(frame.data).subspan(at, width);
+            Record& value = record_.AddChild();
+            const std::size_t offset = at / kRegisterBytes;
+            value.SetNumber(kOffset, offset);
+            if (frame.start) {
+                value.SetNumber(kRegister, *frame.start + offset);
+            }
+            value.Set(kBytes, BytesText(sent));
+            ValueText(type_, order_, sent, value[kValue], value[kValueError]);
+            value.SetShown(kValue, value.Get(kValueError));
+            value.SetLabel(kValue, heading);
+            if (!value.Get(kValueError).empty()) {
+                faults.push_back("the value at offset " + std::to_string(offset) + ": " +
+                                 std::string(value.Get(kValueError)));
+            }
+        }
+    }
+
+    core::TDataType type_;
+    core::TByteOrder order_;
+    modbus::Transport transport_;
+    Record record_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+std::unique_ptr<Converter> Make(const Options& options) {
+    return std::make_unique<FrameCommand>(options);
+}
+
+}  // namespace
+
+extern const CommandDef kFrameCommand;
+const CommandDef kFrameCommand{"frame",
+                               "[HEX]...",
+                               "a MODBUS RTU or TCP frame of function 03, 04, 06 or 16, or an\n"
+                               "exception response, with its register data as -t TYPE (u16)",
+                               kOptions,
+                               Operands::OneInput,
+                               kSchema,
+                               &Make};
+
+}  // namespace cli

@@ -1,0 +1,97 @@
+// split: the bytes of a value, in the type and order given.
+#include <span>
+#include <string>
+
+#include "cli/ByteText.h"
+#include "cli/Command.h"
+#include "cli/Errors.h"
+#include "cli/Options.h"
+#include "cli/TypeNames.h"
+#include "cli/Values.h"
+#include "core/field_text.h"
+
+namespace cli {
+
+namespace {
+
+// The value is the window's text of the number read, the input the text as it came.
+enum : std::size_t { kLine, kType, kOrder, kInput, kBytes, kValue, kError };
+constexpr Column kColumns[] = {
+    {"line", "line", JsonKind::Number, Shown::MachineOnly},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"input", "input", JsonKind::String, Shown::MachineOnly},
+    {"bytes", "bytes"},
+    {"value", "value", JsonKind::String, Shown::MachineOnly},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
+constexpr OptionId kOptions[] = {OptionId::Type, OptionId::Order, OptionId::Format,
+                                 OptionId::Separator, OptionId::LocaleDecimal};
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+class Split : public Converter {
+public:
+    explicit Split(const Options& options)
+        : type_(*options.type), order_(options.order), record_(kSchema) {
+        Common(record_);
+    }
+
+    void Convert(std::string_view input, std::size_t line, Printer& out,
+                 std::vector<std::string>& /*faults*/) override {
+        // The texts that combine writes for what is no finite number read back here.
+        const core::TValueReading reading = core::ReadValueTextOrSpecial(input);
+        if (reading.kind == core::vtUnreadable) {
+            throw InputError(Quoted(input) + " is not a number");
+        }
+        if (reading.kind == core::vtBeyondRange) {
+            throw InputError(Quoted(input) + " is beyond the range of a double");
+        }
+        core::TCodeBytes code{};
+        core::SplitValue(type_, reading.value, code);
+        const core::TCodeBytes sent = core::ReorderBytes(order_, code);
+        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
+        if (out.Writes(kLine)) {
+            record_.SetNumber(kLine, line);
+            record_.Set(kInput, Trimmed(input));
+            record_.Set(kValue, core::ValueToText(reading.value));
+        }
+        record_.Set(kBytes, BytesText(std::span(sent).first(width)));
+        out.Put(record_);
+    }
+
+    void Common(Record& record) const override {
+        record.Set(kType, ShortName(type_));
+        record.Set(kOrder, OrderName(order_, type_));
+    }
+
+private:
+    core::TDataType type_;
+    core::TByteOrder order_;
+    Record record_;
+};
+
+std::unique_ptr<Converter> Make(const Options& options) {
+    NeedType(options);
+    return std::make_unique<Split>(options);
+}
+
+}  // namespace
+
+extern const CommandDef kSplitCommand;
+const CommandDef kSplitCommand{"split",
+                               "-t TYPE [VALUE]...",
+                               "the bytes of each value, as upper-case hex pairs",
+                               kOptions,
+                               Operands::EachAnInput,
+                               kSchema,
+                               &Make};
+
+}  // namespace cli
