@@ -20,8 +20,8 @@ public:
         const Schema* children = schema.children;
         for (std::size_t c = 0; c < schema.columns.size(); ++c) {
             writes_[c] = MachineWrites(schema.columns[c]);
-            const bool alsoChild = children != nullptr &&
-                                   children->Find(schema.columns[c].name) < children->columns.size();
+            const bool alsoChild = children != nullptr && children->Find(schema.columns[c].name) <
+                                                              children->columns.size();
             if (writes_[c] && !alsoChild) {
                 cells_.push_back({c, kNone, schema.columns[c].name});
             }

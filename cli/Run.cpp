@@ -146,9 +146,9 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
     while (lines.Next(line, tooLong)) {
         where = "line " + std::to_string(lines.Number());
         if (tooLong) {
-            batch->Fail(lines.Number(), where,
-                        "the line is longer than " + std::to_string(LineReader::kMaxLine) +
-                            " bytes");
+            batch->Fail(
+                lines.Number(), where,
+                "the line is longer than " + std::to_string(LineReader::kMaxLine) + " bytes");
         } else if (IsBlank(line)) {
             batch->Blank();
         } else {

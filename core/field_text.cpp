@@ -373,8 +373,7 @@ TValueReading ReadValueText(std::string_view text) {
 TValueReading ReadValueTextOrSpecial(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first != std::string_view::npos) {
-        const std::string_view word =
-            text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        const std::string_view word = text.substr(first, text.find_last_not_of(' ') + 1 - first);
         struct Special {
             std::string_view text;
             double value;

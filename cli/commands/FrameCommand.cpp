@@ -182,9 +182,9 @@ public:
             record_.Set(kCrc, CrcText(frame.crcSent));
             record_.Set(kCrcExpected, CrcText(frame.crcComputed));
             record_.Set(kCrcGood, good ? "true" : "false");
-            record_.SetShown(kCrc, CrcText(frame.crcSent) +
-                                       (good ? " good" : " wrong, expected " +
-                                                             CrcText(frame.crcComputed)));
+            record_.SetShown(
+                kCrc, CrcText(frame.crcSent) +
+                          (good ? " good" : " wrong, expected " + CrcText(frame.crcComputed)));
             if (!good) {
                 faults.push_back("CRC " + CrcText(frame.crcSent) + " is wrong, expected " +
                                  CrcText(frame.crcComputed));

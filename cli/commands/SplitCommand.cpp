@@ -86,12 +86,9 @@ std::unique_ptr<Converter> Make(const Options& options) {
 }  // namespace
 
 extern const CommandDef kSplitCommand;
-const CommandDef kSplitCommand{"split",
-                               "-t TYPE [VALUE]...",
-                               "the bytes of each value, as upper-case hex pairs",
-                               kOptions,
-                               Operands::EachAnInput,
-                               kSchema,
-                               &Make};
+const CommandDef kSplitCommand{
+    "split",  "-t TYPE [VALUE]...",  "the bytes of each value, as upper-case hex pairs",
+    kOptions, Operands::EachAnInput, kSchema,
+    &Make};
 
 }  // namespace cli

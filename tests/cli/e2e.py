@@ -128,6 +128,66 @@ class Batch(unittest.TestCase):
                                  "bytes": "3F C0 00 00", "value": "1,5", "error": ""}])
 
 
+class MachineFormats(unittest.TestCase):
+    def test_csv_rows_have_the_header_s_fields(self):
+        """Every row, a failure's included, read back by Python's CSV reader, has as many fields as
+        the header, and each failure's message sits in its error column."""
+        cases = [
+            (["combine", "-t", "f32", "-f", "csv"], b"3F800000\nzz\n40\n",
+             {"2": '"zz" is not hex', "3": "f32 takes 4 bytes, not 1"}),
+            (["split", "-t", "u16", "-f", "csv"], b"1\nx\n1e19\n",
+             {"2": '"x" is not a number', "3": "Invalid floating point operation"}),
+            (["decode", "-f", "csv"], b"FF7F\nzz\n7F800001\n", {"2": '"zz" is not hex'}),
+            (["frame", "-t", "f32", "-f", "csv"],
+             b"01 03 04 40 49 99 9A D4 1E\nzz\n11 06 00 01 00 03 9A 9B\n01 03 04 40 49\n",
+             {"2": '"zz" is not hex',
+              "3": "f32 values take 2 registers each, and the frame holds 1 register",
+              "4": "byte count 4 does not match the 0 data bytes that follow it"}),
+        ]
+        for args, data, failures in cases:
+            with self.subTest(args=args):
+                status, stdout, _ = run(args, data)
+                self.assertEqual(status, 1)
+                rows = list(csv.reader(io.StringIO(stdout.decode())))
+                header, body = rows[0], rows[1:]
+                self.assertEqual((header[0], header[-1]), ("line", "error"))
+                for row in body:
+                    self.assertEqual(len(row), len(header), row)
+                errors = {row[0]: row[-1] for row in body if row[-1]}
+                for line, message in failures.items():
+                    self.assertEqual(errors.get(line), message, line)
+
+
+class Readme(unittest.TestCase):
+    """The README's examples of the command line, run as shown, give what it shows."""
+
+    def test_examples(self):
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("## The command line"):text.index("## Install and package")]
+        examples = []
+        for block in section.split("\n\n"):
+            lines = [line.strip() for line in block.splitlines()]
+            for i, line in enumerate(lines):
+                if line.startswith("$ ") and "zrv-cli" in line:
+                    out = []
+                    for more in lines[i + 1:]:
+                        if more.startswith("$ "):
+                            break
+                        out.append(more)
+                    examples.append((line[2:], out))
+        self.assertGreaterEqual(len(examples), 6)
+        program = " ".join("'%s'" % part for part in PROGRAM)
+        for command, expected in examples:
+            with self.subTest(command=command):
+                script = 'zrv-cli() { %s "$@"; }\n%s 2>&1' % (program, command)
+                done = subprocess.run(["bash", "-c", script], capture_output=True,
+                                      timeout=TIMEOUT)
+                got = [line.strip() for line in done.stdout.decode("utf-8").splitlines()]
+                self.assertEqual(sorted(got), sorted(expected))
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv[2:] + [sys.argv[1]]
     unittest.main(argv=sys.argv[:1], verbosity=2)

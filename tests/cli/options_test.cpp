@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,16 +43,17 @@ TEST(Options, CommandsOptionsAndOperands) {
     const std::vector<std::string_view> args = {"-f", "json",       "split", "-t", "s16",
                                                 "-1", "--order=BA", "-d,",   "--", "-t"};
     const cli::Options o = cli::ParseOptions(args);
-    EXPECT_EQ(o.command, cli::Command::Split);
+    ASSERT_NE(o.command, nullptr);
+    EXPECT_EQ(o.command->name, "split");
     EXPECT_EQ(o.type, dtInt16);
     EXPECT_EQ(o.order, boBADC);
-    EXPECT_EQ(o.format, cli::Format::Json);
+    EXPECT_EQ(o.format->name, "json");
     EXPECT_EQ(o.separator, U',');
     EXPECT_EQ(o.operands, (std::vector<std::string_view>{"-1", "-t"}));
 
     const std::vector<std::string_view> frame = {"frame", "--transport", "tcp", "-tf32", "-oCDAB"};
     const cli::Options f = cli::ParseOptions(frame);
-    EXPECT_EQ(f.transport, cli::Transport::Tcp);
+    EXPECT_EQ(f.transport, modbus::Transport::Tcp);
     EXPECT_EQ(f.type, dtSingle);
     EXPECT_EQ(f.order, boCDAB);
     EXPECT_TRUE(f.operands.empty());
@@ -59,7 +61,7 @@ TEST(Options, CommandsOptionsAndOperands) {
     const std::vector<std::string_view> help = {"combine", "--bogus-later", "--help"};
     EXPECT_THROW(cli::ParseOptions(help), cli::UsageError) << "options are read in order";
     const std::vector<std::string_view> version = {"-V", "--bogus"};
-    EXPECT_EQ(cli::ParseOptions(version).command, cli::Command::Version);
+    EXPECT_TRUE(cli::ParseOptions(version).version);
 }
 
 TEST(Options, UsageErrors) {
@@ -69,20 +71,25 @@ TEST(Options, UsageErrors) {
     } rows[] = {
         {{}, "no command: combine, split, decode or frame (zrv-cli --help)"},
         {{"join"}, "unknown command \"join\": combine, split, decode or frame"},
-        {{"combine", "40"},
-         "combine and split need a data type: -t u16, s16, u32, s32, f32, "
-         "mu32 or ms32"},
         {{"combine", "-t", "f64"},
          "unknown data type \"f64\": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text"},
         {{"combine", "-t"}, "option -t needs a value"},
         {{"combine", "--type="}, "option --type needs a value"},
         {{"split", "-t", "u16", "-o", "CDAB"},
          "byte order CDAB is for the 4-byte types; u16 takes AB or BA"},
+        {{"split", "-t", "u16", "-o", "abcd"},
+         "byte order ABCD is for the 4-byte types; u16 takes AB or BA"},
         {{"frame", "-o", "DCBA"}, "byte order DCBA is for the 4-byte types; u16 takes AB or BA"},
+        {{"combine", "-t", "f32", "-o", "BA"},
+         "byte order BA is for the 2-byte types; f32 takes ABCD, CDAB, BADC or DCBA"},
+        {{"frame", "-t", "u32", "-o", "AB"},
+         "byte order AB is for the 2-byte types; u32 takes ABCD, CDAB, BADC or DCBA"},
         {{"combine", "-t", "u32", "-o", "XYZW"},
          "unknown byte order \"XYZW\": ABCD, CDAB, BADC, DCBA, or AB, BA for the 2-byte types"},
-        {{"decode", "-t", "f32"},
-         "decode shows every type in every byte order: it takes no -t or -o"},
+        {{"decode", "-t", "f32"}, "decode takes no option -t"},
+        {{"decode", "--order=AB"}, "decode takes no option --order"},
+        {{"combine", "-t", "u16", "--transport", "tcp"}, "combine takes no option --transport"},
+        {{"--transport=rtu", "split", "-t", "u16"}, "split takes no option --transport"},
         {{"decode", "-f", "xml"}, "unknown format \"xml\": text, csv or json"},
         {{"frame", "--transport", "udp"}, "unknown transport \"udp\": auto, rtu or tcp"},
         {{"split", "-t", "f32", "-d", ".."}, "the decimal separator is one character, not \"..\""},
@@ -91,6 +98,9 @@ TEST(Options, UsageErrors) {
         {{"split", "-t", "f32", "-d", ",", "-l"},
          "give either --decimal-separator or --locale-decimal"},
         {{"split", "-t", "f32", "--locale-decimal=x"}, "option --locale-decimal takes no value"},
+        {{"-Vx"}, "option -V takes no value"},
+        {{"--help=yes"}, "option --help takes no value"},
+        {{"decode", "-lx"}, "option -l takes no value"},
         {{"decode", "-x"}, "unknown option \"-x\""},
     };
     for (const Row& row : rows) {
@@ -100,6 +110,42 @@ TEST(Options, UsageErrors) {
         } catch (const cli::UsageError& e) {
             EXPECT_STREQ(e.what(), row.message);
         }
+    }
+}
+
+// A separator that a value text could not tell from its number, its sign, its exponent or its line
+// would make the texts unreadable or shift a batch's lines.
+TEST(Options, SeparatorsThatBreakValueTextsAreRefused) {
+    const char* refused[] = {"\n",
+                             "\r",
+                             "\t",
+                             " ",
+                             "0",
+                             "5",
+                             "9",
+                             "+",
+                             "-",
+                             "E",
+                             "e",
+                             "\x7F",
+                             "\xC2\x85" /* NEL */,
+                             "\xC2\xA0" /* no-break space */,
+                             "\xE3\x80\x80" /* ideographic space */};
+    for (const char* text : refused) {
+        const std::vector<std::string_view> args = {"combine", "-t", "f32", "-d", text};
+        try {
+            cli::ParseOptions(args);
+            ADD_FAILURE() << "accepted: " << cli::Quoted(text);
+        } catch (const cli::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the decimal separator " + cli::Quoted(text) +
+                          " would not be told from a number: not a digit, sign, E, blank or "
+                          "control character");
+        }
+    }
+    for (const char* text : {",", "'", "\xD9\xAB", "_", "x"}) {
+        const std::vector<std::string_view> args = {"combine", "-t", "f32", "-d", text};
+        EXPECT_NO_THROW(cli::ParseOptions(args)) << cli::Quoted(text);
     }
 }
 

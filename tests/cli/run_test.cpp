@@ -159,12 +159,53 @@ TEST_F(Cli, UsageErrorsExitTwoAndReadNothing) {
     const auto r = RunCli({"combine", "40"}, "40 49\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("zrv-cli: combine and split need a data type", 0), 0U) << r.err;
+    EXPECT_EQ(r.err.rfind("zrv-cli: combine needs a data type", 0), 0U) << r.err;
     EXPECT_NE(r.err.find("Try 'zrv-cli --help'"), std::string::npos);
     EXPECT_EQ(RunCli({"--version"}).out, "zrv-cli 1.0.0.0\n");
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+}
+
+// What split writes comes back from combine and the other way round, the texts that are no
+// finite number included; the machine formats keep the input as given beside the window's text
+// of the number read.
+TEST_F(Cli, SplitReadsWhatCombineWrites) {
+    struct Row {
+        std::vector<std::string_view> args;
+        const char* out;
+        const char* note;
+    } rows[] = {
+        {{"split", "-t", "f32", "INF"}, "7F 80 00 00\n", "INF as combine writes it"},
+        {{"split", "-t", "f32", "--", "-INF"}, "FF 80 00 00\n", "-INF"},
+        {{"split", "-t", "f32", " inf "}, "7F 80 00 00\n", "any case, blanks around"},
+        {{"split", "-t", "f32", "NAN"}, "7F C0 00 00\n", "a quiet NaN"},
+        {{"combine", "-t", "f32", "7F C0 00 00"}, "NAN\n", "and back"},
+        {{"split", "-t", "f32", "-f", "csv", " 1e3 "},
+         "line,type,order,input,bytes,value,error\n1,f32,ABCD,1e3,44 7A 00 00,1000,\n",
+         "input as typed, value as the window writes it"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli(row.args);
+        EXPECT_EQ(r.out, row.out) << row.note;
+        EXPECT_EQ(r.status, 0) << row.note << ": " << r.err;
+    }
+    const auto u16 = RunCli({"split", "-t", "u16", "NAN"});
+    EXPECT_EQ(u16.err, "zrv-cli: Invalid floating point operation\n") << "no NaN in an integer";
+    for (const char* text : {"INFINITY", "NaN1", "+-INF", "IN F"}) {
+        const auto r = RunCli({"split", "-t", "f32", text});
+        EXPECT_EQ(r.status, 1) << text;
+    }
+}
+
+// With several operands a message says which one failed, and the others are still converted.
+TEST_F(Cli, OperandsAreNamedInMessages) {
+    const auto r = RunCli({"split", "-t", "u16", "1", "x", "1e19", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "00 01\n\n\n00 02\n");
+    EXPECT_EQ(r.err,
+              "zrv-cli: operand 2: \"x\" is not a number\n"
+              "zrv-cli: operand 3: Invalid floating point operation\n");
 }
 
 // A batch keeps every line's output in its place whatever fails around it.
@@ -219,7 +260,8 @@ TEST_F(Cli, MachineFormatsKeepTheSlotOfAFailure) {
     const auto json = RunCli({"split", "-t", "u16", "-o", "BA", "-f", "json"}, "1\nx\n");
     EXPECT_EQ(
         json.out,
-        "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"bytes\":\"01 00\",\"value\":\"1\"}\n"
+        "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"1\",\"bytes\":\"01 00\","
+        "\"value\":\"1\"}\n"
         "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"error\":\"\\\"x\\\" is not a number\"}\n");
     const auto decode = RunCli({"decode", "-f", "json"}, "zz\n0001\n");
     EXPECT_EQ(Lines(decode.out).size(), 5U) << decode.out;
@@ -251,27 +293,115 @@ TEST_F(Cli, DecodeShowsEveryTypeInEveryOrder) {
               std::string::npos);
 }
 
-// The people's table: each column starts at the same terminal column in every row, although the
-// type names hold wide characters.
+// The people's table, as a terminal shows it: each column starts at the same terminal column in
+// every row, the type names' Chinese characters two columns wide each.
 TEST_F(Cli, DecodeTableLinesUpWideCharacters) {
     const auto r = RunCli({"decode", "40 49 99 9A"});
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 29U);
-    std::size_t orderColumn = 0;
-    for (const std::string& line : lines) {
-        const std::size_t at = line.find("  ", line.find("  ", 0) + 2);  // after the type name
-        std::size_t column = at;
-        while (line[column] == ' ') {
-            ++column;
-        }
-        const std::size_t width = cli::DisplayWidth(line.substr(0, column));
-        if (orderColumn == 0) {
-            orderColumn = width;
-        }
-        EXPECT_EQ(width, orderColumn) << line;
-    }
-    EXPECT_EQ(lines[0].substr(0, 4), "type");
+    EXPECT_EQ(r.out,
+              "type  name                     order  bytes        value\n"
+              "u32   无符号32位整数           ABCD   40 49 99 9A  1078565274\n"
+              "u32   无符号32位整数           CDAB   40 49 99 9A  2577023049\n"
+              "u32   无符号32位整数           BADC   40 49 99 9A  1228970649\n"
+              "u32   无符号32位整数           DCBA   40 49 99 9A  2593737024\n"
+              "s32   有符号32位整数           ABCD   40 49 99 9A  1078565274\n"
+              "s32   有符号32位整数           CDAB   40 49 99 9A  -1717944247\n"
+              "s32   有符号32位整数           BADC   40 49 99 9A  1228970649\n"
+              "s32   有符号32位整数           DCBA   40 49 99 9A  -1701230272\n"
+              "f32   IEEE 单精度浮点数        ABCD   40 49 99 9A  3.15000009536743\n"
+              "f32   IEEE 单精度浮点数        CDAB   40 49 99 9A  -1.59491913594802E-23\n"
+              "f32   IEEE 单精度浮点数        BADC   40 49 99 9A  788905.5625\n"
+              "f32   IEEE 单精度浮点数        DCBA   40 49 99 9A  -6.33976586178643E-23\n"
+              "mu32  MODBUS 无符号32位浮点数  ABCD   40 49 99 9A  164609322\n"
+              "mu32  MODBUS 无符号32位浮点数  CDAB   40 49 99 9A  393236457\n"
+              "mu32  MODBUS 无符号32位浮点数  BADC   40 49 99 9A  187559577\n"
+              "mu32  MODBUS 无符号32位浮点数  DCBA   40 49 99 9A  395788752\n"
+              "ms32  MODBUS 有符号32位浮点数  ABCD   40 49 99 9A  164543786\n"
+              "ms32  MODBUS 有符号32位浮点数  CDAB   40 49 99 9A  -262123543\n"
+              "ms32  MODBUS 有符号32位浮点数  BADC   40 49 99 9A  187494041\n"
+              "ms32  MODBUS 有符号32位浮点数  DCBA   40 49 99 9A  -259571248\n"
+              "u16   无符号16位整数           AB     40 49        16457\n"
+              "u16   无符号16位整数           BA     40 49        18752\n"
+              "s16   有符号16位整数           AB     40 49        16457\n"
+              "s16   有符号16位整数           BA     40 49        18752\n"
+              "u16   无符号16位整数           AB     99 9A        39322\n"
+              "u16   无符号16位整数           BA     99 9A        39577\n"
+              "s16   有符号16位整数           AB     99 9A        -26214\n"
+              "s16   有符号16位整数           BA     99 9A        -25959\n");
     EXPECT_EQ(cli::DisplayWidth("MODBUS 无符号32位浮点数"), 23U);
+}
+
+// Each format of a frame has the same fields: a field left out of one is left out by the rule of
+// its column, so text, CSV and JSON of the same frames tell the same.
+TEST_F(Cli, FrameFieldsAreTheSameInEveryFormat) {
+    struct Row {
+        std::string_view frame;
+        const char* text;  // the lines of the text's first block that carry fields
+        const char* json;
+        const char* note;
+    } rows[] = {
+        {"11 06 00 01 00 03 9A 9B",
+         "RTU frame  11 06 00 01 00 03 9A 9B\naddress    17\n"
+         "function   6 (06) write single register, request or response\nregister   1\n"
+         "CRC        9A 9B good\n",
+         "{\"line\":1,\"frame\":\"11 06 00 01 00 03 9A 9B\",\"transport\":\"rtu\",\"address\":17,"
+         "\"function\":6,\"kind\":\"request or response\",\"start\":1,\"crc\":\"9A 9B\","
+         "\"crc_expected\":\"9A 9B\",\"crc_good\":true,\"type\":\"u16\",\"order\":\"AB\","
+         "\"values\":[{\"offset\":0,\"register\":1,\"bytes\":\"00 03\",\"value\":\"3\"}]}\n",
+         "06 names one register and no quantity, in every format"},
+        {"01 03 00 6B 00 03 74 17",
+         "RTU frame  01 03 00 6B 00 03 74 17\naddress    1\n"
+         "function   3 (03) read holding registers, request\nstart      107\nquantity   3\n"
+         "CRC        74 17 good\n",
+         "{\"line\":1,\"frame\":\"01 03 00 6B 00 03 74 17\",\"transport\":\"rtu\",\"address\":1,"
+         "\"function\":3,\"kind\":\"request\",\"start\":107,\"quantity\":3,\"crc\":\"74 17\","
+         "\"crc_expected\":\"74 17\",\"crc_good\":true}\n",
+         "a read request"},
+    };
+    for (const Row& row : rows) {
+        const auto text = RunCli({"frame", std::string_view(row.frame)});
+        EXPECT_EQ(text.out.substr(0, std::string_view(row.text).size()), row.text) << row.note;
+        const auto json = RunCli({"frame", "-f", "json", std::string_view(row.frame)});
+        EXPECT_EQ(json.out, row.json) << row.note;
+        const auto csv = RunCli({"frame", "-f", "csv", std::string_view(row.frame)});
+        const std::vector<std::string> lines = Lines(csv.out);
+        ASSERT_EQ(lines.size(), 2U) << row.note;
+        for (const char* field : {"start", "quantity", "byte_count"}) {
+            EXPECT_NE(lines[0].find(field), std::string::npos) << field;
+        }
+    }
+}
+
+// A frame whose values cannot all be read is still shown, its CRC checked; what cannot be read
+// fails the run as combine fails it.
+TEST_F(Cli, FrameValuesThatCannotBeReadFail) {
+    const auto odd = RunCli({"frame", "-t", "f32", "11 06 00 01 00 03 9A 9B"});
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_EQ(odd.err,
+              "zrv-cli: f32 values take 2 registers each, and the frame holds 1 register\n");
+    EXPECT_NE(odd.out.find("CRC        9A 9B good\n"
+                           "error      f32 values take 2 registers each, and the frame holds 1 "
+                           "register\n"),
+              std::string::npos)
+        << odd.out;
+    const auto oddBadCrc = RunCli({"frame", "-t", "f32", "01 03 06 00 01 00 02 00 03 00 00"});
+    EXPECT_EQ(oddBadCrc.status, 1);
+    EXPECT_NE(oddBadCrc.err.find("zrv-cli: CRC 00 00 is wrong, expected"), std::string::npos)
+        << oddBadCrc.err;
+    EXPECT_NE(oddBadCrc.err.find("the frame holds 3 registers"), std::string::npos);
+
+    const std::string nanFrame = "01 03 08 7F 80 00 01 3F 80 00 00 63 47";
+    const auto nan = RunCli({"frame", "-t", "f32", nanFrame});
+    EXPECT_EQ(nan.status, 1) << nan.err;
+    EXPECT_EQ(nan.err, "zrv-cli: the value at offset 0: Invalid floating point operation\n");
+    EXPECT_NE(nan.out.find("0       7F 80 00 01  Invalid floating point operation\n"
+                           "2       3F 80 00 00  1\n"),
+              std::string::npos)
+        << nan.out;
+    const auto json = RunCli({"frame", "-t", "f32", "-f", "json", nanFrame});
+    EXPECT_NE(json.out.find("{\"offset\":0,\"bytes\":\"7F 80 00 01\","
+                            "\"error\":\"Invalid floating point operation\"}"),
+              std::string::npos)
+        << json.out;
 }
 
 TEST_F(Cli, FrameInTextAndExitCode) {
@@ -298,11 +428,9 @@ TEST_F(Cli, FrameInTextAndExitCode) {
                                  "exception  2 illegal data address\n"),
               std::string::npos)
         << exception.out;
-    const auto odd = RunCli({"frame", "-t", "f32", "11 06 00 01 00 03 9A 9B"});
-    EXPECT_EQ(odd.status, 1);
-    EXPECT_EQ(odd.err, "zrv-cli: 1 registers are not whole f32 values of 2 registers each\n");
     const auto write = RunCli({"frame", "-f", "csv", "-t", "s16", "11 06 00 01 FF FF 9A 9B"});
-    EXPECT_NE(write.out.find("1,rtu,17,6,request or response,,wrong,0,1,FF FF,-1,\n"),
+    EXPECT_NE(write.out.find("1,11 06 00 01 FF FF 9A 9B,,rtu,,,,,17,6,request or response,,,1,,,"
+                             "9A 9B,DB 2A,false,s16,AB,0,1,FF FF,-1,\n"),
               std::string::npos)
         << write.out;
 }
