@@ -6,17 +6,11 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace modbus {
 
 enum class Transport { Auto, Rtu, Tcp };
-
-// CRC-16/MODBUS: reflected polynomial 0xA001 (x^16 + x^15 + x^2 + 1), initial value 0xFFFF, no
-// final XOR; an RTU frame sends it low byte first. Crc16({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})
-// == 0x0A84, sent as 84 0A.
-std::uint16_t Crc16(std::span<const std::uint8_t> bytes);
 
 // What the frame is, by its function code and its length.
 enum class FrameKind {
@@ -29,7 +23,7 @@ enum class FrameKind {
 };
 
 struct Frame {
-    Transport transport = Transport::Rtu;
+    Transport transport = Transport::Rtu;  // as it was read: Rtu or Tcp, never Auto
     // MBAP header (TCP only).
     std::uint16_t transaction = 0;
     std::uint16_t protocol = 0;
@@ -45,23 +39,47 @@ struct Frame {
     // RTU only: the CRC as sent and as computed over the frame before it.
     std::uint16_t crcSent = 0;
     std::uint16_t crcComputed = 0;
+    // How Transport::Auto chose, when there was a choice; see ReadFrame.
     std::string readAs;
 };
 
-// Reads a whole frame. With Transport::Auto an RTU frame whose CRC is right is RTU; otherwise a
-// frame whose MBAP header fits (protocol 0, length = the bytes after it) is TCP; anything else is
-// read as RTU, so that a wrong CRC is reported. A wrong CRC is not an error here: compare crcSent
-// with crcComputed. Throws FrameError for a frame too short for its header, a function that is not
-// 03, 04, 06 or 16 (or their exception), or a length that disagrees with a field, naming the
-// field: "byte count 6 does not match the 4 data bytes that follow it".
-// ReadFrame({01 03 04 40 49 99 9A E4 7E}, Auto) is an RTU read response with data 40 49 99 9A.
+// Reads one whole frame into its fields.
+// - RTU: the address, the PDU, the CRC low byte first. A wrong CRC is not an error here: compare
+//   crcSent with crcComputed.
+// - TCP: the MBAP header (transaction, protocol identifier 0, length = the bytes after its own
+//   field), the unit identifier and the PDU.
+// - The PDU: function 03, 04, 06 or 16, or an exception response (function | 0x80, one exception
+//   code). A 03 or 04 body of 4 bytes is a request when its quantity is 1 to 125 and otherwise a
+//   response's byte count and data; a 16 body of 4 bytes is the response.
+// Throws FrameError naming the field at fault: "byte count 6 does not match the 4 data bytes that
+// follow it".
+//
+// Transport::Auto reads the frame both ways and takes, in this order:
+// 1. RTU when that reading is whole and its CRC fits, even if the TCP reading is whole too;
+// 2. TCP when that reading is whole;
+// 3. RTU when that reading is whole but its CRC is wrong.
+// When neither reading is whole it throws the error of the more plausible one, saying which it
+// took and why: RTU when its CRC fits ("read as RTU, since its last two bytes are a valid CRC:
+// ..."); else TCP when the frame has a protocol identifier of 0 or an MBAP length that matches
+// ("read as TCP, since its protocol identifier is 0 and its CRC does not fit: MBAP length 6 does
+// not match the 5 bytes after it"); else RTU ("read as RTU, since it is too short for TCP: ...",
+// "read as RTU, since neither its CRC nor its MBAP header fits: ...").
+//
+// readAs is empty with a forced transport, and with Auto when the other reading fails at its
+// header already (a TCP frame whose last two bytes are no valid CRC, an RTU frame whose MBAP
+// header does not fit): then there was nothing to choose. Otherwise it says which reading was
+// taken and what the other one gave:
+//   "read as RTU: its last two bytes are a valid CRC; as TCP it is whole as well"
+//   "read as RTU: its last two bytes are a valid CRC; as TCP its MBAP header fits but ..."
+//   "read as RTU with a wrong CRC: as TCP its MBAP header fits but ..."
+//   "read as TCP: the MBAP header fits and the frame is whole; as RTU its last two bytes are a
+//    valid CRC but ..."
+// with the other reading's error in place of "...".
+//
+// ReadFrame({01 03 04 40 49 99 9A D4 1E}, Auto) is an RTU read response with data 40 49 99 9A and
+// no readAs. ReadFrame({00 01 00 00 00 07 01 03 04 00 00 2A D3}, Auto) is a TCP read response with
+// data 00 00 2A D3, whose readAs ends "as RTU its last two bytes are a valid CRC but function 1 (01
+// hex) is neither a register function (03, 04, 06, 16) nor an exception (80 hex and up)".
 Frame ReadFrame(std::span<const std::uint8_t> bytes, Transport transport);
-
-// "read holding registers" for 3, "read input registers", "write single register", "write
-// multiple registers"; "" for another code.
-std::string_view FunctionName(std::uint8_t function);
-
-// The meaning of an exception code: 2 gives "illegal data address"; "" for an unknown code.
-std::string_view ExceptionMeaning(std::uint8_t code);
 
 }  // namespace modbus

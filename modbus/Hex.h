@@ -1,16 +1,13 @@
+// Bytes in hex for messages, as a sniffer shows them.
 #pragma once
+
 #include <cstdint>
 #include <span>
 #include <string>
+
 namespace modbus {
-inline std::string BytesText(std::span<const std::uint8_t> bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const std::uint8_t b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-    }
-    return out;
-}
+
+// Upper-case hex pairs separated by single spaces: {0x40, 0x0A} gives "40 0A", no bytes "".
+std::string HexBytes(std::span<const std::uint8_t> bytes);
+
 }  // namespace modbus

@@ -9,6 +9,7 @@
 #include "cli/Options.h"
 #include "cli/TypeNames.h"
 #include "cli/Values.h"
+#include "modbus/Codes.h"
 #include "modbus/Frame.h"
 
 namespace cli {
@@ -42,7 +43,7 @@ enum : std::size_t {
 constexpr Column kColumns[] = {
     {"line", "line", JsonKind::Number, Shown::MachineOnly},
     {"frame", "frame"},
-    {"read_as", "read as"},
+    {"read_as", "note"},
     {"transport", "transport", JsonKind::String, Shown::MachineOnly},
     {"transaction", "transaction", JsonKind::Number},
     {"protocol", "protocol", JsonKind::Number},
@@ -80,7 +81,6 @@ constexpr OptionId kOptions[] = {OptionId::Type,      OptionId::Order,         O
 constexpr std::size_t kRegisterBytes = 2;
 constexpr int kByteBits = 8;
 constexpr unsigned kLowByte = 0xFF;
-constexpr std::uint8_t kExceptionBit = 0x80;
 
 std::string_view KindName(modbus::FrameKind kind) {
     switch (kind) {
@@ -107,7 +107,7 @@ std::string CrcText(std::uint16_t crc) {
 
 // "3 (03) read holding registers", "129 (81) exception of 1".
 std::string FunctionText(std::uint8_t function) {
-    const auto base = static_cast<std::uint8_t>(function & ~kExceptionBit);
+    const auto base = static_cast<std::uint8_t>(function & ~modbus::kExceptionBit);
     std::string text = std::to_string(function) + " (" + BytesText(std::span(&function, 1)) + ")";
     if (function != base) {
         text += " exception of " + std::to_string(base);

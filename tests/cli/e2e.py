@@ -142,7 +142,8 @@ class MachineFormats(unittest.TestCase):
              b"01 03 04 40 49 99 9A D4 1E\nzz\n11 06 00 01 00 03 9A 9B\n01 03 04 40 49\n",
              {"2": '"zz" is not hex',
               "3": "f32 values take 2 registers each, and the frame holds 1 register",
-              "4": "byte count 4 does not match the 0 data bytes that follow it"}),
+              "4": "read as RTU, since it is too short for TCP: byte count 4 does not match"
+                   " the 0 data bytes that follow it"}),
         ]
         for args, data, failures in cases:
             with self.subTest(args=args):
