@@ -1,6 +1,7 @@
-// libFuzzer target over the command line's readers of outside input: the byte texts, the MODBUS
-// frames and the lines of standard input. The first input byte picks the command and the format;
-// the rest is standard input. Every property that fails aborts with a message.
+// libFuzzer target over the command line's readers of outside input: the byte texts and the lines
+// of standard input, frames among them (the frame reader itself has a target of its own). The first
+// input byte picks the command and the format; the rest is standard input. Every property that
+// fails aborts with a message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,6 @@
 
 #include "cli/ByteText.h"
 #include "cli/Errors.h"
-#include "cli/Frame.h"
 #include "cli/Run.h"
 #include "cli/Streams.h"
 
@@ -28,8 +28,7 @@ char32_t Comma() {
     return U',';
 }
 
-// Bytes that were read are read back the same from the text they are written as, and a frame that
-// was read has whole registers.
+// Bytes that were read are read back the same from the text they are written as.
 void CheckReaders(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     try {
@@ -40,14 +39,6 @@ void CheckReaders(std::string_view text) {
     std::vector<std::uint8_t> again;
     cli::ReadBytes(cli::BytesText(bytes), again);
     Check(again == bytes, "bytes read back from their text");
-    for (const cli::Transport t : {cli::Transport::Auto, cli::Transport::Rtu, cli::Transport::Tcp}) {
-        try {
-            const cli::Frame frame = cli::ReadFrame(bytes, t);
-            Check(frame.data.size() % 2 == 0, "register data of whole registers");
-            Check(frame.data.size() < bytes.size(), "register data inside the frame");
-        } catch (const cli::InputError&) {
-        }
-    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::vector<std::uint8_t> EncodeRtu(std::uint8_t unit, std::span<const std::uint
 
 // A read request of `function` 03 (holding) or 04 (input) for `quantity` registers from `start`.
 // Throws FrameError for another function, a quantity outside 1 to 125, or registers that would go
-// past address 65535. ReadRequestPdu(3, 0x6B, 3) == {03 00 6B 00 03}.
+// past address 65535. ReadRequestPdu(3, 0, 1) == {03 00 00 00 01}.
 std::vector<std::uint8_t> ReadRequestPdu(std::uint8_t function, std::uint16_t start,
                                          std::uint16_t quantity);
 

@@ -68,8 +68,8 @@ std::string Fill(std::string_view pattern, std::span<const std::string> pieces);
 
 // The pattern with each "{}" replaced by the next argument, a string or an integer in decimal;
 // the number of placeholders must be the number of arguments, or the call does not compile.
-// Message("byte count {} is odd: a register is {} bytes", 5, 2) == "byte count 5 is odd: a
-// register is 2 bytes".
+// Message("byte count {} does not match the {} that follow it", 6, Counted(4, "data byte")) ==
+// "byte count 6 does not match the 4 data bytes that follow it".
 template <typename... Args>
 std::string Message(detail::Pattern<sizeof...(Args)> pattern, const Args&... args) {
     const std::array<std::string, sizeof...(Args)> pieces{detail::Piece(args)...};

@@ -241,6 +241,8 @@ Frame ReadAuto(std::span<const std::uint8_t> bytes) {
     const bool mbapFits = ProtocolFits(bytes) && LengthFits(bytes);
     if (rtu.frame && crcFits) {
         Frame frame = std::move(*rtu.frame);
+        // No frame of today's functions is whole both ways: an RTU frame long enough for TCP
+        // leaves a TCP reading that fails. Should a new function change that, RTU wins.
         if (tcp.frame) {
             frame.readAs = Message(kReadAsRtuBoth);
         } else if (mbapFits) {
