@@ -15,6 +15,7 @@
 namespace cli {
 
 struct Options;
+struct Console;
 
 // One command's work on each input.
 class Converter {
@@ -33,10 +34,51 @@ public:
     virtual void Common(Record& /*record*/) const {}
 };
 
-enum class OptionId { Type, Order, Format, Separator, LocaleDecimal, Transport, Help, Version };
+enum class OptionId {
+    Type,
+    Order,
+    Format,
+    Separator,
+    LocaleDecimal,
+    Transport,
+    Tcp,
+    Rtu,
+    Baud,
+    Parity,
+    DataBits,
+    StopBits,
+    Timeout,
+    Retries,
+    Unit,
+    Input,
+    Single,
+    Interval,
+    Count,
+    Units,
+    Address,
+    Base,
+    DryRun,
+    Trace,
+    Help,
+    Version
+};
 
 // What an option's value is, for the parser and the shell's completion.
-enum class ValueKind { None, Type, Order, Format, Transport, Character };
+enum class ValueKind {
+    None,
+    Type,
+    Order,
+    Format,
+    Transport,
+    Character,
+    Host,    // HOST[:PORT]
+    Device,  // a serial port's file
+    Number,
+    Parity,
+    DataBits,
+    StopBits,
+    Base
+};
 
 struct OptionDef {
     OptionId id;
@@ -60,6 +102,9 @@ struct CommandDef {
     // Checks what the options cannot say alone (a type that the command needs), throwing
     // UsageError, then makes the converter.
     std::unique_ptr<Converter> (*make)(const Options& options);
+    // A command that does not convert input by input (one that talks to a device) runs whole
+    // here instead and gives its exit code; null for the others.
+    int (*run)(const Options& options, Console& console) = nullptr;
 };
 
 // The command table, in the order of --help.

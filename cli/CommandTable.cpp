@@ -9,6 +9,10 @@ extern const CommandDef kCombineCommand;
 extern const CommandDef kSplitCommand;
 extern const CommandDef kDecodeCommand;
 extern const CommandDef kFrameCommand;
+extern const CommandDef kReadCommand;
+extern const CommandDef kWriteCommand;
+extern const CommandDef kWatchCommand;
+extern const CommandDef kScanCommand;
 
 namespace {
 
@@ -22,7 +26,8 @@ constexpr OptionDef kOptions[] = {
      "(default) or BA for u16 and s16"},
     {OptionId::Format, "-f", "--format", "FORMAT", ValueKind::Format,
      "text (default), csv (with a header row), json (one object a line;\n"
-     "values are strings, as the window writes them)"},
+     "values are strings, as the window writes them), hex (the bytes of\n"
+     "each record a line, which combine, decode and frame read back)"},
     {OptionId::Separator, "-d", "--decimal-separator", "C", ValueKind::Character,
      "the one character written and read as the decimal point\n"
      "(default \".\"; not a digit, sign, E, blank or control character)"},
@@ -31,12 +36,50 @@ constexpr OptionDef kOptions[] = {
     {OptionId::Transport, "", "--transport", "KIND", ValueKind::Transport,
      "frame: auto (default: the reading under which the whole frame is\n"
      "valid), rtu or tcp"},
+    {OptionId::Tcp, "", "--tcp", "HOST[:PORT]", ValueKind::Host,
+     "a device over MODBUS TCP: a name, an IPv4 address or [IPv6];\n"
+     "port 502 unless given"},
+    {OptionId::Rtu, "", "--rtu", "DEVICE", ValueKind::Device,
+     "a device on a serial line (RTU): /dev/ttyUSB0, or COM3 on Windows"},
+    {OptionId::Baud, "", "--baud", "N", ValueKind::Number,
+     "--rtu: 19200 (default), one of 1200 to 921600"},
+    {OptionId::Parity, "", "--parity", "P", ValueKind::Parity,
+     "--rtu: none, even (default) or odd"},
+    {OptionId::DataBits, "", "--data-bits", "N", ValueKind::DataBits, "--rtu: 7 or 8 (default)"},
+    {OptionId::StopBits, "", "--stop-bits", "N", ValueKind::StopBits, "--rtu: 1 (default) or 2"},
+    {OptionId::Timeout, "", "--timeout", "MS", ValueKind::Number,
+     "how long to wait for an answer or a connection (1000)"},
+    {OptionId::Retries, "", "--retries", "N", ValueKind::Number,
+     "how often to try a request again that got no good answer (0)"},
+    {OptionId::Unit, "", "--unit", "N", ValueKind::Number,
+     "the unit: 1-247 on a serial line (0, the broadcast, for writes),\n"
+     "0-255 over TCP (default 1)"},
+    {OptionId::Input, "", "--input", "", ValueKind::None,
+     "read the input registers (function 04), not the holding ones (03)"},
+    {OptionId::Single, "", "--single", "", ValueKind::None,
+     "write one u16 or s16 value with function 06, not 16"},
+    {OptionId::Interval, "", "--interval", "MS", ValueKind::Number,
+     "watch: from the start of a poll to the next (1000)"},
+    {OptionId::Count, "", "--count", "N", ValueKind::Number,
+     "watch: this many polls (default: until interrupted)"},
+    {OptionId::Units, "", "--units", "FIRST-LAST", ValueKind::Number,
+     "scan: the units to ask (1-247)"},
+    {OptionId::Address, "", "--address", "A", ValueKind::Number,
+     "scan: the register to ask each unit for (0)"},
+    {OptionId::Base, "", "--base", "0|1", ValueKind::Base,
+     "addresses from 0, as on the wire (default), or register numbers\n"
+     "from 1, as some poll programs show them"},
+    {OptionId::DryRun, "", "--dry-run", "", ValueKind::None,
+     "print the request frames that would be sent; send nothing"},
+    {OptionId::Trace, "", "--trace", "", ValueKind::None,
+     "every frame sent and received, in hex on standard error"},
     {OptionId::Help, "-h", "--help", "", ValueKind::None, "this text"},
     {OptionId::Version, "-V", "--version", "", ValueKind::None, "the version"},
 };
 
 const CommandDef* const kCommands[] = {&kCombineCommand, &kSplitCommand, &kDecodeCommand,
-                                       &kFrameCommand};
+                                       &kFrameCommand,   &kReadCommand,  &kWriteCommand,
+                                       &kWatchCommand,   &kScanCommand};
 
 }  // namespace
 

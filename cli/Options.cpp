@@ -165,6 +165,9 @@ void Take(Options& options, const OptionDef& def, std::string_view value,
         case OptionId::Help:
             options.help = true;
             return;
+        default:
+            TakeDeviceOption(options.device, def.id, value);
+            return;
         case OptionId::Version:
             options.version = true;
             return;
@@ -271,6 +274,23 @@ Options ParseOptions(std::span<const std::string_view> args) {
         if (!Takes(*options.command, given[i]->id)) {
             throw UsageError(std::string(options.command->name) + " takes no option " +
                              std::string(givenAs[i]));
+        }
+    }
+    bool tcp = false;
+    bool rtu = false;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        tcp = tcp || given[i]->id == OptionId::Tcp;
+        rtu = rtu || given[i]->id == OptionId::Rtu;
+    }
+    if (tcp && rtu) {
+        throw UsageError("give either --tcp or --rtu");
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const OptionId id = given[i]->id;
+        const bool serial = id == OptionId::Baud || id == OptionId::Parity ||
+                            id == OptionId::DataBits || id == OptionId::StopBits;
+        if (serial && !rtu) {
+            throw UsageError("option " + std::string(givenAs[i]) + " is for a serial line (--rtu)");
         }
     }
     if (options.separator && options.localeSeparator) {

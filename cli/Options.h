@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/DeviceOptions.h"
 #include "cli/Printer.h"
 #include "core/byte_order.h"
 #include "core/data_types.h"
@@ -24,6 +25,7 @@ struct Options {
     std::optional<char32_t> separator;  // --decimal-separator
     bool localeSeparator = false;       // --locale-decimal
     modbus::Transport transport = modbus::Transport::Auto;
+    DeviceOptions device;
     std::vector<std::string_view> operands;  // none: read standard input
 };
 

@@ -8,6 +8,7 @@ constexpr FormatDef kFormats[] = {
     {"text", &MakeTextPrinter},
     {"csv", &MakeCsvPrinter},
     {"json", &MakeJsonPrinter},
+    {"hex", &MakeHexPrinter},
 };
 
 }  // namespace

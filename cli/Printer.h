@@ -58,5 +58,6 @@ const FormatDef* FindFormat(std::string_view name);
 std::unique_ptr<Printer> MakeTextPrinter(const Schema& schema, Sink& out);
 std::unique_ptr<Printer> MakeCsvPrinter(const Schema& schema, Sink& out);
 std::unique_ptr<Printer> MakeJsonPrinter(const Schema& schema, Sink& out);
+std::unique_ptr<Printer> MakeHexPrinter(const Schema& schema, Sink& out);
 
 }  // namespace cli

@@ -28,7 +28,7 @@ std::string_view Record::Shown(std::size_t column) const {
 
 std::string_view Record::Label(std::size_t column) const {
     const Field& field = fields_[column];
-    return field.label.empty() ? schema_->columns[column].label : field.label;
+    return field.label.empty() ? schema_->columns[column].label : std::string_view(field.label);
 }
 
 Record& Record::AddChild() {
@@ -39,7 +39,7 @@ void Record::Clear() {
     for (Field& field : fields_) {
         field.value.clear();
         field.shown.clear();
-        field.label = {};
+        field.label.clear();
     }
     children_.clear();
 }

@@ -81,7 +81,7 @@ private:
     struct Field {
         std::string value;
         std::string shown;
-        std::string_view label;
+        std::string label;
     };
     const Schema* schema_;
     std::vector<Field> fields_;

@@ -93,6 +93,11 @@ private:
     bool failed_ = false;
 };
 
+void SetSeparator(const Options& options, Console& console) {
+    core::SetDecimalSeparator(options.localeSeparator ? console.localeSeparator()
+                                                      : options.separator.value_or(U'.'));
+}
+
 }  // namespace
 
 int RunCli(std::span<const std::string_view> args, Console& console) {
@@ -109,15 +114,17 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
             console.out.Write(kVersionText);
             return 0;
         }
+        if (options.command->run != nullptr) {
+            SetSeparator(options, console);
+            return options.command->run(options, console);
+        }
         batch = std::make_unique<Batch>(options, console);
     } catch (const UsageError& e) {
         console.err.Write(std::string(kProgram) + e.what() +
                           "\nTry 'zrv-cli --help' for more information.\n");
         return kUsageError;
     }
-    core::SetDecimalSeparator(options.localeSeparator ? console.localeSeparator()
-                                                      : options.separator.value_or(U'.'));
-
+    SetSeparator(options, console);
     batch->Begin();
     if (!options.operands.empty()) {
         if (options.command->operands == Operands::EachAnInput) {

@@ -13,6 +13,11 @@ struct Console {
     Sink& out;
     Sink& err;
     char32_t (*localeSeparator)();  // the user's locale's decimal separator, for -l
+    // From the call of catchInterrupts on, Ctrl+C no longer ends the program but makes
+    // interrupted() true, so that a watch ends between its polls; null where nothing interrupts.
+    void (*catchInterrupts)() = nullptr;
+    bool (*interrupted)() = nullptr;
+    bool errIsTerminal = false;  // standard error is a terminal, which takes a progress line
 };
 
 // Runs the command line `args` (without the program's name): reads the operands, or the lines of

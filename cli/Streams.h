@@ -19,6 +19,8 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void Write(std::string_view text) = 0;
+    // Writes out what Write kept, so that a reader sees it now.
+    virtual void Flush() {}
 };
 
 class StringSource : public Source {

@@ -103,18 +103,22 @@ public:
 #endif
     }
     ~FileSink() override {
-        Flush();
+        FlushAll();
+    }
+
+    void Flush() override {
+        FlushAll();
     }
 
     void Write(std::string_view text) override {
         buffer_ += text;
         if (buffer_.size() >= limit_) {
-            Flush();
+            FlushAll();
         }
     }
 
     // False once a write has failed.
-    bool Flush() {
+    bool FlushAll() {
         if (!buffer_.empty()) {
 #ifdef _WIN32
             if (console_) {
@@ -167,7 +171,7 @@ int RunOn(int argc, Char** argv) {
     FileSink err(stderr, 0);
     Console console{in, out, err, &LocaleSeparator};
     const int status = RunCli(args, console);
-    if (!out.Flush()) {
+    if (!out.FlushAll()) {
         err.Write("zrv-cli: cannot write the output\n");
         return 1;
     }

@@ -18,12 +18,7 @@ public:
         }
     }
 
-    void BeginInput() override {
-        table_ = Table();
-        if (schema_.layout == TextLayout::Table) {
-            table_.Add(Heading(schema_, nullptr));
-        }
-    }
+    void BeginInput() override { rows_.clear(); }
 
     void Put(const Record& record) override {
         switch (schema_.layout) {
@@ -40,11 +35,11 @@ public:
     }
 
     void EndInput() override {
-        if (schema_.layout != TextLayout::Table) {
+        if (schema_.layout != TextLayout::Table || rows_.empty()) {
             return;
         }
         StartBlock();
-        table_.Write(out_);
+        WriteTable();
     }
 
     void Failure(const Record& record) override {
@@ -85,13 +80,39 @@ private:
     }
 
     void AddRow(const Record& record) {
+        if (rows_.empty()) {
+            heading_ = Heading(schema_, &record);
+            filled_.assign(heading_.size(), false);
+        }
         std::vector<std::string> row;
         for (std::size_t c = 0; c < schema_.columns.size(); ++c) {
             if (writes_[c]) {
+                filled_[row.size()] = filled_[row.size()] || !record.Shown(c).empty();
                 row.emplace_back(record.Shown(c));
             }
         }
-        table_.Add(std::move(row));
+        rows_.push_back(std::move(row));
+    }
+
+    // The input's table under the first record's labels (a record may give its own: the type
+    // and order of values read); a column that no record fills is left out.
+    void WriteTable() {
+        Table table;
+        table.Add(Filled(heading_));
+        for (const auto& row : rows_) {
+            table.Add(Filled(row));
+        }
+        table.Write(out_);
+    }
+
+    std::vector<std::string> Filled(const std::vector<std::string>& row) const {
+        std::vector<std::string> kept;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (filled_[c]) {
+                kept.push_back(row[c]);
+            }
+        }
+        return kept;
     }
 
     // The labels of the text columns, from `record` where it gives its own.
@@ -140,7 +161,9 @@ private:
         values.Write(out_);
     }
 
-    Table table_;
+    std::vector<std::string> heading_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<bool> filled_;
     std::string line_;
     bool firstBlock_ = true;
 };

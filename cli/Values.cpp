@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/Errors.h"
 #include "core/field_text.h"
 
 namespace cli {
@@ -17,6 +18,22 @@ void ValueText(core::TDataType type, core::TByteOrder order, std::span<const std
     } catch (const core::EMathError& e) {
         error = e.what();
     }
+}
+
+void AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOrder order,
+                      std::vector<std::uint8_t>& bytes) {
+    // The texts that combine writes for what is no finite number read back here.
+    const core::TValueReading reading = core::ReadValueTextOrSpecial(text);
+    if (reading.kind == core::vtUnreadable) {
+        throw InputError(Quoted(text) + " is not a number");
+    }
+    if (reading.kind == core::vtBeyondRange) {
+        throw InputError(Quoted(text) + " is beyond the range of a double");
+    }
+    core::TCodeBytes code{};
+    core::SplitValue(type, reading.value, code);
+    const core::TCodeBytes sent = core::ReorderBytes(order, code);
+    bytes.insert(bytes.end(), sent.begin(), sent.begin() + core::ByteWidth(type));
 }
 
 std::string_view OrderName(core::TByteOrder order, core::TDataType type) {

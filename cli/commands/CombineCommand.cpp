@@ -75,8 +75,13 @@ std::unique_ptr<Converter> Make(const Options& options) {
 }  // namespace
 
 extern const CommandDef kCombineCommand;
-const CommandDef kCombineCommand{"combine", "-t TYPE [BYTES]...", "the value of the bytes",
-                                 kOptions,  Operands::OneInput,   kSchema,
-                                 &Make};
+const CommandDef kCombineCommand{"combine",
+                                 "-t TYPE [BYTES]...",
+                                 "the value of the bytes",
+                                 kOptions,
+                                 Operands::OneInput,
+                                 kSchema,
+                                 &Make,
+                                 nullptr};
 
 }  // namespace cli

@@ -89,9 +89,13 @@ std::unique_ptr<Converter> Make(const Options& /*options*/) {
 }  // namespace
 
 extern const CommandDef kDecodeCommand;
-const CommandDef kDecodeCommand{
-    "decode", "[BYTES]...",       "2 or 4 bytes read as every type in every byte order",
-    kOptions, Operands::OneInput, kSchema,
-    &Make};
+const CommandDef kDecodeCommand{"decode",
+                                "[BYTES]...",
+                                "2 or 4 bytes read as every type in every byte order",
+                                kOptions,
+                                Operands::OneInput,
+                                kSchema,
+                                &Make,
+                                nullptr};
 
 }  // namespace cli

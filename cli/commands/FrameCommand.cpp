@@ -251,6 +251,7 @@ const CommandDef kFrameCommand{"frame",
                                kOptions,
                                Operands::OneInput,
                                kSchema,
-                               &Make};
+                               &Make,
+                               nullptr};
 
 }  // namespace cli

@@ -46,24 +46,14 @@ public:
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
                  std::vector<std::string>& /*faults*/) override {
-        // The texts that combine writes for what is no finite number read back here.
-        const core::TValueReading reading = core::ReadValueTextOrSpecial(input);
-        if (reading.kind == core::vtUnreadable) {
-            throw InputError(Quoted(input) + " is not a number");
-        }
-        if (reading.kind == core::vtBeyondRange) {
-            throw InputError(Quoted(input) + " is beyond the range of a double");
-        }
-        core::TCodeBytes code{};
-        core::SplitValue(type_, reading.value, code);
-        const core::TCodeBytes sent = core::ReorderBytes(order_, code);
-        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
+        bytes_.clear();
+        AppendValueBytes(input, type_, order_, bytes_);
         if (out.Writes(kLine)) {
             record_.SetNumber(kLine, line);
             record_.Set(kInput, Trimmed(input));
-            record_.Set(kValue, core::ValueToText(reading.value));
+            record_.Set(kValue, core::ValueToText(core::ReadValueTextOrSpecial(input).value));
         }
-        record_.Set(kBytes, BytesText(std::span(sent).first(width)));
+        record_.Set(kBytes, BytesText(bytes_));
         out.Put(record_);
     }
 
@@ -76,6 +66,7 @@ private:
     core::TDataType type_;
     core::TByteOrder order_;
     Record record_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 std::unique_ptr<Converter> Make(const Options& options) {
@@ -86,9 +77,13 @@ std::unique_ptr<Converter> Make(const Options& options) {
 }  // namespace
 
 extern const CommandDef kSplitCommand;
-const CommandDef kSplitCommand{
-    "split",  "-t TYPE [VALUE]...",  "the bytes of each value, as upper-case hex pairs",
-    kOptions, Operands::EachAnInput, kSchema,
-    &Make};
+const CommandDef kSplitCommand{"split",
+                               "-t TYPE [VALUE]...",
+                               "the bytes of each value, as upper-case hex pairs",
+                               kOptions,
+                               Operands::EachAnInput,
+                               kSchema,
+                               &Make,
+                               nullptr};
 
 }  // namespace cli

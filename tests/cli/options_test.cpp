@@ -69,8 +69,8 @@ TEST(Options, UsageErrors) {
         std::vector<std::string_view> args;
         const char* message;
     } rows[] = {
-        {{}, "no command: combine, split, decode or frame (zrv-cli --help)"},
-        {{"join"}, "unknown command \"join\": combine, split, decode or frame"},
+        {{}, "no command: combine, split, decode, frame, read, write, watch or scan (zrv-cli --help)"},
+        {{"join"}, "unknown command \"join\": combine, split, decode, frame, read, write, watch or scan"},
         {{"combine", "-t", "f64"},
          "unknown data type \"f64\": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text"},
         {{"combine", "-t"}, "option -t needs a value"},
@@ -90,7 +90,7 @@ TEST(Options, UsageErrors) {
         {{"decode", "--order=AB"}, "decode takes no option --order"},
         {{"combine", "-t", "u16", "--transport", "tcp"}, "combine takes no option --transport"},
         {{"--transport=rtu", "split", "-t", "u16"}, "split takes no option --transport"},
-        {{"decode", "-f", "xml"}, "unknown format \"xml\": text, csv or json"},
+        {{"decode", "-f", "xml"}, "unknown format \"xml\": text, csv, json or hex"},
         {{"frame", "--transport", "udp"}, "unknown transport \"udp\": auto, rtu or tcp"},
         {{"split", "-t", "f32", "-d", ".."}, "the decimal separator is one character, not \"..\""},
         {{"split", "-t", "f32", "-d", "\xC3"},

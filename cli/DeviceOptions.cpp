@@ -1,0 +1,187 @@
+#include "cli/DeviceOptions.h"
+
+#include <charconv>
+#include <string>
+
+#include "cli/Errors.h"
+
+namespace cli {
+
+namespace {
+
+constexpr long long kMaxPort = 65535;
+constexpr long long kMaxMilliseconds = 3600000;  // an hour
+constexpr long long kMaxRetries = 100;
+constexpr long long kMaxUnit = 255;
+constexpr int kMaxSerialUnit = 247;
+constexpr long long kMaxRegister = 65535;
+constexpr long long kMaxCount = 1000000000000LL;
+constexpr int kBaudRates[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                              57600, 115200, 230400, 460800, 921600};
+
+int Baud(std::string_view text) {
+    long long value = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size()) {
+        for (const int rate : kBaudRates) {
+            if (value == rate) {
+                return rate;
+            }
+        }
+    }
+    throw UsageError("baud rate " + Quoted(text) +
+                     " is not one of the usual rates: 1200, 2400, 4800, 9600, 19200, 38400, "
+                     "57600, 115200, 230400, 460800 or 921600");
+}
+
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT; an address with several colons and no brackets is an
+// IPv6 address without a port.
+void TakeTcp(DeviceOptions& options, std::string_view value) {
+    std::string_view host = value;
+    std::string_view port;
+    if (value.starts_with('[')) {
+        const std::size_t close = value.find(']');
+        if (close == std::string_view::npos ||
+            (close + 1 < value.size() && value[close + 1] != ':')) {
+            throw UsageError("--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not " + Quoted(value));
+        }
+        host = value.substr(1, close - 1);
+        if (close + 1 < value.size()) {
+            port = value.substr(close + 2);
+        }
+    } else if (const std::size_t colon = value.find(':');
+               colon != std::string_view::npos &&
+               value.find(':', colon + 1) == std::string_view::npos) {
+        host = value.substr(0, colon);
+        port = value.substr(colon + 1);
+    }
+    if (host.empty()) {
+        throw UsageError("--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not " + Quoted(value));
+    }
+    options.link.transport = modbus::Transport::Tcp;
+    options.link.host = std::string(host);
+    options.link.port = port.empty() ? "502" : std::to_string(Number(port, 1, kMaxPort, "port"));
+    options.connection = true;
+}
+
+}  // namespace
+
+long long Number(std::string_view text, long long low, long long high, std::string_view what) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw UsageError(std::string(what) + " " + Quoted(text) + " is not a number from " +
+                         std::to_string(low) + " to " + std::to_string(high));
+    }
+    return value;
+}
+
+void TakeDeviceOption(DeviceOptions& options, OptionId id, std::string_view value) {
+    switch (id) {
+        case OptionId::Tcp:
+            TakeTcp(options, value);
+            return;
+        case OptionId::Rtu:
+            if (value.empty()) {
+                throw UsageError("--rtu needs the serial port's name");
+            }
+            options.link.transport = modbus::Transport::Rtu;
+            options.link.path = std::string(value);
+            options.connection = true;
+            return;
+        case OptionId::Baud:
+            options.link.baud = Baud(value);
+            return;
+        case OptionId::Parity:
+            if (value == "none" || value == "even" || value == "odd") {
+                options.link.parity = value == "none" ? 'N' : value == "even" ? 'E' : 'O';
+                return;
+            }
+            throw UsageError("unknown parity " + Quoted(value) + ": none, even or odd");
+        case OptionId::DataBits:
+            options.link.dataBits = static_cast<int>(Number(value, 7, 8, "--data-bits"));
+            return;
+        case OptionId::StopBits:
+            options.link.stopBits = static_cast<int>(Number(value, 1, 2, "--stop-bits"));
+            return;
+        case OptionId::Timeout:
+            options.link.timeout =
+                std::chrono::milliseconds(Number(value, 1, kMaxMilliseconds, "--timeout"));
+            return;
+        case OptionId::Retries:
+            options.link.retries = static_cast<int>(Number(value, 0, kMaxRetries, "--retries"));
+            return;
+        case OptionId::Unit:
+            options.unit = static_cast<int>(Number(value, 0, kMaxUnit, "--unit"));
+            return;
+        case OptionId::Interval:
+            options.interval = Number(value, 0, kMaxMilliseconds, "--interval");
+            return;
+        case OptionId::Count:
+            options.count = Number(value, 1, kMaxCount, "--count");
+            return;
+        case OptionId::Units: {
+            const std::size_t dash = value.find('-');
+            if (dash == std::string_view::npos) {
+                throw UsageError("--units takes FIRST-LAST, not " + Quoted(value));
+            }
+            options.firstUnit =
+                static_cast<int>(Number(value.substr(0, dash), 0, kMaxUnit, "unit"));
+            options.lastUnit =
+                static_cast<int>(Number(value.substr(dash + 1), 0, kMaxUnit, "unit"));
+            if (options.lastUnit < options.firstUnit) {
+                throw UsageError("--units " + Quoted(value) + " ends before it starts");
+            }
+            return;
+        }
+        case OptionId::Address:
+            options.address = Number(value, 0, kMaxRegister + 1, "--address");
+            return;
+        case OptionId::Base:
+            options.base = static_cast<int>(Number(value, 0, 1, "--base"));
+            return;
+        case OptionId::Input:
+            options.input = true;
+            return;
+        case OptionId::Single:
+            options.single = true;
+            return;
+        case OptionId::DryRun:
+            options.dryRun = true;
+            return;
+        case OptionId::Trace:
+            options.trace = true;
+            return;
+        default:
+            return;
+    }
+}
+
+std::uint16_t RegisterAddress(const DeviceOptions& options, std::string_view text) {
+    const long long number =
+        Number(text, options.base, kMaxRegister + options.base, "register address");
+    return static_cast<std::uint16_t>(number - options.base);
+}
+
+std::uint8_t UnitFor(const DeviceOptions& options, bool writes) {
+    const int unit = options.unit.value_or(1);
+    if (options.link.transport == modbus::Transport::Rtu) {
+        if (unit > kMaxSerialUnit) {
+            throw UsageError("unit " + std::to_string(unit) +
+                             " is beyond 247, the last address of a serial line");
+        }
+        if (unit == 0 && !writes) {
+            throw UsageError("unit 0 is the broadcast of a serial line, which only a write takes");
+        }
+    }
+    return static_cast<std::uint8_t>(unit);
+}
+
+void NeedConnection(const DeviceOptions& options, std::string_view command) {
+    if (!options.connection) {
+        throw UsageError(std::string(command) +
+                         " needs a device: --tcp HOST[:PORT] or --rtu DEVICE");
+    }
+}
+
+}  // namespace cli

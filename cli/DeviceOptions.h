@@ -1,0 +1,50 @@
+// The options of the commands that talk to a device: where it is, which unit, how to poll.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cli/Command.h"
+#include "device/Settings.h"
+
+namespace cli {
+
+struct DeviceOptions {
+    device::Settings link;
+    bool connection = false;         // --tcp or --rtu given
+    std::optional<int> unit;         // --unit; 1 when not given
+    bool input = false;              // --input: function 04
+    bool single = false;             // --single: function 06
+    long long interval = 1000;       // --interval MS
+    std::optional<long long> count;  // --count N; watch polls until interrupted without it
+    int firstUnit = 1;               // --units FIRST-LAST
+    int lastUnit = 247;
+    std::optional<long long> address;  // --address A (scan)
+    int base = 0;                      // --base 0|1
+    bool dryRun = false;
+    bool trace = false;
+};
+
+// Takes the value of a device option into `options`. Throws UsageError for a value out of its
+// range: a port that is no number 1-65535, a baud rate that is not one of the usual ones (1200 to
+// 921600), a parity, data or stop bits that serial lines do not have, a unit beyond 255.
+// TakeDeviceOption(o, OptionId::Tcp, "[::1]:1502") sets host "::1" and port "1502".
+void TakeDeviceOption(DeviceOptions& options, OptionId id, std::string_view value);
+
+// A decimal number in [low, high], else UsageError naming `what`: Number("1502", 1, 65535,
+// "port") == 1502.
+long long Number(std::string_view text, long long low, long long high, std::string_view what);
+
+// The PDU address of a register given as ADDRESS on the command line: as it is, or less one with
+// --base 1. Throws UsageError for a number that is no register.
+std::uint16_t RegisterAddress(const DeviceOptions& options, std::string_view text);
+
+// The unit of a command, checked for its transport and whether it writes: 1-247 on a serial line
+// (0, the broadcast, for writes), 0-255 over TCP. Throws UsageError.
+std::uint8_t UnitFor(const DeviceOptions& options, bool writes);
+
+// Throws UsageError when neither --tcp nor --rtu was given.
+void NeedConnection(const DeviceOptions& options, std::string_view command);
+
+}  // namespace cli

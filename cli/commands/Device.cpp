@@ -1,0 +1,138 @@
+#include "cli/commands/Device.h"
+
+#include <algorithm>
+#include <span>
+
+#include "cli/ByteText.h"
+#include "cli/Errors.h"
+#include "cli/TypeNames.h"
+#include "cli/Values.h"
+#include "modbus/Codes.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kRegisterBytes = 2;
+constexpr long long kRegisters = 65536;
+
+}  // namespace
+
+ReadPlan PlanRead(const Options& options, std::string_view command) {
+    NeedConnection(options.device, command);
+    ReadPlan plan;
+    plan.type = options.type.value_or(core::dtUInt16);
+    plan.order = options.order;
+    plan.unit = UnitFor(options.device, false);
+    const auto& operands = options.operands;
+    if (operands.empty() || operands.size() > 2) {
+        throw UsageError(std::string(command) + " takes ADDRESS [COUNT]");
+    }
+    plan.start = RegisterAddress(options.device, operands[0]);
+    const auto width = static_cast<long long>(core::ByteWidth(plan.type) / 2);  // registers
+    plan.count = operands.size() > 1
+                     ? static_cast<std::size_t>(Number(operands[1], 1, kRegisters, "count"))
+                     : 1;
+    const long long registers = static_cast<long long>(plan.count) * width;
+    if (plan.start + registers > kRegisters) {
+        throw UsageError(std::to_string(plan.count) + " values of " +
+                         std::string(ShortName(plan.type)) + " from register " +
+                         std::to_string(plan.start) + " go beyond register 65535");
+    }
+    // Whole values in each request: 125 registers of u16, 124 of the 2-register types.
+    const long long most = modbus::kMaxReadQuantity / width * width;
+    const std::uint8_t function =
+        options.device.input ? modbus::kReadInputRegisters : modbus::kReadHoldingRegisters;
+    for (long long done = 0; done < registers;) {
+        const long long quantity = std::min(most, registers - done);
+        modbus::Request request;
+        request.transport = options.device.link.transport;
+        request.unit = plan.unit;
+        request.function = function;
+        request.start = static_cast<std::uint16_t>(plan.start + done);
+        request.quantity = static_cast<std::uint16_t>(quantity);
+        plan.requests.push_back(request);
+        done += quantity;
+    }
+    return plan;
+}
+
+std::unique_ptr<device::Link> OpenLink(const Options& options, Console& console) {
+    auto link = std::make_unique<device::Link>(options.device.link);
+    if (options.device.trace) {
+        link->SetTrace([&console](bool sent, std::span<const std::uint8_t> frame) {
+            console.err.Write((sent ? "> " : "< ") + BytesText(frame) + "\n");
+        });
+    }
+    return link;
+}
+
+void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console) {
+    for (const modbus::Request& request : requests) {
+        console.out.Write(BytesText(modbus::RequestFrame(request)) + "\n");
+    }
+}
+
+std::vector<std::uint8_t> ReadRegisters(device::Link& link, const ReadPlan& plan,
+                                        std::chrono::microseconds& slowest) {
+    std::vector<std::uint8_t> data;
+    slowest = {};
+    for (const modbus::Request& request : plan.requests) {
+        std::chrono::microseconds elapsed{};
+        const std::vector<std::uint8_t> part = link.Exchange(request, elapsed);
+        data.insert(data.end(), part.begin(), part.end());
+        slowest = std::max(slowest, elapsed);
+    }
+    return data;
+}
+
+ValueColumns::ValueColumns(const Schema& schema)
+    : unit(schema.Find("unit")),
+      address(schema.Find("address")),
+      bytes(schema.Find("bytes")),
+      type(schema.Find("type")),
+      order(schema.Find("order")),
+      value(schema.Find("value")),
+      error(schema.Find("error")) {}
+
+std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& data, Record& record,
+                      Printer& out) {
+    const ValueColumns c(record.schema());
+    const auto width = static_cast<std::size_t>(core::ByteWidth(plan.type));
+    const std::string label =
+        std::string(ShortName(plan.type)) + " " + std::string(OrderName(plan.order, plan.type));
+    std::size_t failed = 0;
+    for (std::size_t at = 0; at + width <= data.size(); at += width) {
+        const auto sent = std::span(data).subspan(at, width);
+        record.SetNumber(c.unit, plan.unit);
+        record.SetNumber(c.address, plan.start + at / kRegisterBytes);
+        record.Set(c.bytes, BytesText(sent));
+        record.Set(c.type, ShortName(plan.type));
+        record.Set(c.order, OrderName(plan.order, plan.type));
+        ValueText(plan.type, plan.order, sent, record[c.value], record[c.error]);
+        record.SetShown(c.value, record.Get(c.error));
+        record.SetLabel(c.value, label);
+        failed += record.Get(c.error).empty() ? 0 : 1;
+        out.Put(record);
+    }
+    return failed;
+}
+
+int FailRead(Console& console, Printer& printer, Record& record, const ReadPlan& plan,
+             std::string_view message) {
+    Report(console, message);
+    const ValueColumns c(record.schema());
+    record.Clear();
+    record.SetNumber(c.unit, plan.unit);
+    record.Set(c.type, ShortName(plan.type));
+    record.Set(c.order, OrderName(plan.order, plan.type));
+    record.Set(c.error, message);
+    printer.Failure(record);
+    return 1;
+}
+
+void Report(Console& console, std::string_view message) {
+    console.err.Write("zrv-cli: " + std::string(message) + "\n");
+}
+
+}  // namespace cli

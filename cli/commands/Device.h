@@ -1,0 +1,67 @@
+// What the commands that talk to a device share: the requests of a read, the link with its trace,
+// the records of the values read, and the report of a failure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/Record.h"
+#include "cli/Run.h"
+#include "device/Link.h"
+#include "modbus/Response.h"
+
+namespace cli {
+
+// A read of COUNT values of a type from ADDRESS, cut into requests of at most 125 registers that
+// never split a value.
+struct ReadPlan {
+    core::TDataType type = core::dtUInt16;
+    core::TByteOrder order = core::boABCD;
+    std::uint8_t unit = 1;
+    std::uint16_t start = 0;
+    std::size_t count = 1;  // values
+    std::vector<modbus::Request> requests;
+};
+
+// The plan of read and watch from their options and operands ADDRESS [COUNT]. Throws UsageError
+// for a missing or wrong operand, or registers beyond 65535.
+ReadPlan PlanRead(const Options& options, std::string_view command);
+
+// The link to the device of the options, its frames traced on standard error with --trace.
+// Throws device::DeviceError.
+std::unique_ptr<device::Link> OpenLink(const Options& options, Console& console);
+
+// The frames of the requests, one a line as `frame` reads them, for --dry-run.
+void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console);
+
+// Sends each request of the plan and gives the register data of them all, in order; `slowest`
+// is the longest time from request to answer. Throws what Link::Exchange throws.
+std::vector<std::uint8_t> ReadRegisters(device::Link& link, const ReadPlan& plan,
+                                        std::chrono::microseconds& slowest);
+
+// The columns of the value records of read and watch, found by name in either's schema.
+struct ValueColumns {
+    explicit ValueColumns(const Schema& schema);
+    std::size_t unit, address, bytes, type, order, value, error;
+};
+
+// Fills `record` with each value of `data` in turn and puts it to `out`: unit, address, bytes,
+// type, order, value, or the message of a value that cannot be converted in `error`; the value's
+// label is "TYPE ORDER". Returns the number of values that could not be converted.
+std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& data, Record& record,
+                      Printer& out);
+
+// A read that got no values: its record of unit, type, order and `message` as the error, the
+// message on standard error. Gives the exit code, 1.
+int FailRead(Console& console, Printer& printer, Record& record, const ReadPlan& plan,
+             std::string_view message);
+
+// "zrv-cli: MESSAGE" on standard error.
+void Report(Console& console, std::string_view message);
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+// read: values of a type from a device's holding or input registers, converted as combine does.
+#include "cli/Command.h"
+#include "cli/Errors.h"
+#include "cli/commands/Device.h"
+#include "device/Error.h"
+
+namespace cli {
+
+namespace {
+
+constexpr Column kColumns[] = {
+    {"unit", "unit", JsonKind::Number, Shown::MachineOnly},
+    {"address", "address", JsonKind::Number},
+    {"bytes", "bytes"},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"value", "value"},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+constexpr Schema kSchema{kColumns, TextLayout::Table, nullptr, {}};
+constexpr OptionId kOptions[] = {OptionId::Tcp,     OptionId::Rtu,       OptionId::Baud,
+                                 OptionId::Parity,  OptionId::DataBits,  OptionId::StopBits,
+                                 OptionId::Timeout, OptionId::Retries,   OptionId::Unit,
+                                 OptionId::Input,   OptionId::Type,      OptionId::Order,
+                                 OptionId::Base,    OptionId::DryRun,    OptionId::Trace,
+                                 OptionId::Format,  OptionId::Separator, OptionId::LocaleDecimal};
+
+int Run(const Options& options, Console& console) {
+    const ReadPlan plan = PlanRead(options, "read");
+    if (options.device.dryRun) {
+        WriteDryRun(plan.requests, console);
+        return 0;
+    }
+    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
+    Record record(kSchema);
+    printer->Begin();
+    try {
+        const std::unique_ptr<device::Link> link = OpenLink(options, console);
+        std::chrono::microseconds slowest{};
+        const std::vector<std::uint8_t> data = ReadRegisters(*link, plan, slowest);
+        printer->BeginInput();
+        const std::size_t failed = PutValues(plan, data, record, *printer);
+        printer->EndInput();
+        if (failed > 0) {
+            Report(console, std::to_string(failed) + " of the " + std::to_string(plan.count) +
+                                " values read cannot be converted");
+            return 1;
+        }
+        return 0;
+    } catch (const device::DeviceError& e) {
+        return FailRead(console, *printer, record, plan, e.what());
+    } catch (const modbus::FrameError& e) {
+        return FailRead(console, *printer, record, plan, e.what());
+    }
+}
+
+std::unique_ptr<Converter> Make(const Options&) {
+    return nullptr;
+}
+
+}  // namespace
+
+extern const CommandDef kReadCommand;
+const CommandDef kReadCommand{"read",
+                              "--tcp HOST | --rtu DEVICE [-t TYPE] ADDRESS [COUNT]",
+                              "COUNT values (1) of TYPE (u16) from a device's registers\n"
+                              "from ADDRESS",
+                              kOptions,
+                              Operands::OneInput,
+                              kSchema,
+                              &Make,
+                              &Run};
+
+}  // namespace cli

@@ -1,0 +1,199 @@
+// watch: read's values again and again, on the grid of an interval, each poll's records written
+// out when the poll ends.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <thread>
+
+#include "cli/Command.h"
+#include "cli/Errors.h"
+#include "cli/commands/Device.h"
+#include "device/Error.h"
+
+namespace cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum : std::size_t { kTime, kPoll };
+constexpr Column kColumns[] = {
+    {"time", "time"},
+    {"poll", "poll", JsonKind::Number},
+    {"unit", "unit", JsonKind::Number, Shown::MachineOnly},
+    {"address", "address", JsonKind::Number},
+    {"bytes", "bytes"},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"value", "value"},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
+constexpr OptionId kOptions[] = {
+    OptionId::Tcp,      OptionId::Rtu,       OptionId::Baud,         OptionId::Parity,
+    OptionId::DataBits, OptionId::StopBits,  OptionId::Timeout,      OptionId::Retries,
+    OptionId::Unit,     OptionId::Input,     OptionId::Type,         OptionId::Order,
+    OptionId::Base,     OptionId::Trace,     OptionId::Interval,     OptionId::Count,
+    OptionId::Format,   OptionId::Separator, OptionId::LocaleDecimal};
+
+// RFC 3339 in UTC with milliseconds: "2026-12-17T03:04:05.678Z".
+std::string TimeStamp(std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(now);
+    const auto day = floor<days>(ms);
+    const year_month_day date(day);
+    const hh_mm_ss time(ms - day);
+    char text[32];
+    const int n = std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+// Response times in a fixed histogram of steps of 1 %, so that memory stays the same over any
+// number of polls; the median is its bucket's middle, within 1 %.
+class ResponseTimes {
+public:
+    void Add(std::chrono::microseconds t) {
+        const double us = std::max(1.0, static_cast<double>(t.count()));
+        min_ = std::min(min_, us);
+        max_ = std::max(max_, us);
+        const auto bucket =
+            std::min(kBuckets - 1, static_cast<std::size_t>(std::log(us) / std::log(kStep)));
+        ++counts_[bucket];
+        ++total_;
+    }
+    std::size_t Count() const { return total_; }
+    double MinMs() const { return min_ / kUsPerMs; }
+    double MaxMs() const { return max_ / kUsPerMs; }
+    double MedianMs() const {
+        std::size_t seen = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            seen += counts_[b];
+            if (2 * seen >= total_) {
+                const double middle = std::pow(kStep, static_cast<double>(b) + 0.5);
+                return std::clamp(middle, min_, max_) / kUsPerMs;
+            }
+        }
+        return max_ / kUsPerMs;
+    }
+
+private:
+    static constexpr double kStep = 1.01;
+    static constexpr std::size_t kBuckets = 2400;  // 1.01^2400 us is beyond an hour
+    static constexpr double kUsPerMs = 1000.0;
+    std::array<std::size_t, kBuckets> counts_{};
+    std::size_t total_ = 0;
+    double min_ = 1e300;
+    double max_ = 0;
+};
+
+std::string Ms(double ms) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.2f ms", ms);
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+// Sleeps until `until` in short steps, so that Ctrl+C ends the wait soon.
+void SleepUntil(Clock::time_point until, Console& console) {
+    constexpr auto kStep = std::chrono::milliseconds(20);
+    while (Clock::now() < until) {
+        if (console.interrupted != nullptr && console.interrupted()) {
+            return;
+        }
+        std::this_thread::sleep_until(std::min(until, Clock::now() + kStep));
+    }
+}
+
+int Run(const Options& options, Console& console) {
+    const ReadPlan plan = PlanRead(options, "watch");
+    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
+    Record record(kSchema);
+    const ValueColumns c(kSchema);
+    if (console.catchInterrupts != nullptr) {
+        console.catchInterrupts();
+    }
+    printer->Begin();
+    std::unique_ptr<device::Link> link;
+    ResponseTimes times;
+    long long polls = 0;
+    long long failures = 0;
+    const auto interval = std::chrono::milliseconds(options.device.interval);
+    const Clock::time_point first = Clock::now();
+    for (long long poll = 1; !options.device.count || poll <= *options.device.count; ++poll) {
+        if (console.interrupted != nullptr && console.interrupted()) {
+            break;
+        }
+        const std::string time = TimeStamp(std::chrono::system_clock::now());
+        record.Clear();
+        record.Set(kTime, time);
+        record.SetNumber(kPoll, static_cast<unsigned long long>(poll));
+        printer->BeginInput();
+        std::string error;
+        try {
+            if (!link) {
+                link = OpenLink(options, console);
+            }
+            std::chrono::microseconds slowest{};
+            const std::vector<std::uint8_t> data = ReadRegisters(*link, plan, slowest);
+            times.Add(slowest);
+            if (PutValues(plan, data, record, *printer) > 0) {
+                error = "a value cannot be converted";
+            }
+        } catch (const device::DeviceError& e) {
+            link.reset();  // connect again at the next poll
+            error = e.what();
+        } catch (const modbus::FrameError& e) {
+            error = e.what();
+        }
+        if (!error.empty() && record.Get(c.value).empty() && record.Get(c.error).empty()) {
+            record.SetNumber(c.unit, plan.unit);
+            record.Set(c.error, error);
+            record.SetShown(c.value, error);
+            printer->Put(record);
+        }
+        printer->EndInput();
+        console.out.Flush();
+        ++polls;
+        if (!error.empty()) {
+            ++failures;
+            Report(console, "poll " + std::to_string(poll) + ": " + error);
+        }
+        if (options.device.count && poll == *options.device.count) {
+            break;
+        }
+        // The next start on the grid of the first; a poll that took longer skips the points
+        // it missed rather than drifting.
+        const auto ticks = interval.count() == 0 ? 0 : (Clock::now() - first) / interval + 1;
+        SleepUntil(first + ticks * interval, console);
+    }
+    std::string summary = std::to_string(polls) + (polls == 1 ? " poll, " : " polls, ") +
+                          std::to_string(failures) + " failed";
+    if (times.Count() > 0) {
+        summary += "; response time min " + Ms(times.MinMs()) + ", median " + Ms(times.MedianMs()) +
+                   ", max " + Ms(times.MaxMs());
+    }
+    Report(console, summary);
+    return failures > 0 ? 1 : 0;
+}
+
+std::unique_ptr<Converter> Make(const Options&) {
+    return nullptr;
+}
+
+}  // namespace
+
+extern const CommandDef kWatchCommand;
+const CommandDef kWatchCommand{"watch",
+                               "(read's options) [--interval MS] [--count N] ADDRESS [COUNT]",
+                               "read again and again, each poll's values with its time stamp\n"
+                               "and number, until --count polls or Ctrl+C",
+                               kOptions,
+                               Operands::OneInput,
+                               kSchema,
+                               &Make,
+                               &Run};
+
+}  // namespace cli
