@@ -1,4 +1,5 @@
-// libFuzzer target over the MODBUS frame reader: the input is the frame, read as each transport.
+// libFuzzer target over the MODBUS frame reader and the checking of answers: the input is the
+// frame, read as each transport and as the answer to a request.
 // The requests it reads are built again by the encoders, byte for byte. Every property that fails
 // aborts with a message.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "modbus/Error.h"
 #include "modbus/Frame.h"
 #include "modbus/Hex.h"
+#include "modbus/Response.h"
 
 namespace {
 
@@ -90,10 +92,52 @@ void CheckFrame(std::span<const std::uint8_t> bytes, const modbus::Frame& frame)
     }
 }
 
+// The same bytes as a device's answer to a request that the first byte picks: an answer is taken
+// only when it is whole and fits the request, and then gives what the request asked for.
+void CheckAnswer(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    static constexpr std::uint8_t kFunctions[] = {
+        modbus::kReadHoldingRegisters, modbus::kReadInputRegisters, modbus::kWriteSingleRegister,
+        modbus::kWriteMultipleRegisters};
+    modbus::Request request;
+    request.transport = (bytes[0] & 1U) != 0 ? Transport::Tcp : Transport::Rtu;
+    request.function = kFunctions[(bytes[0] >> 1) % std::size(kFunctions)];
+    request.unit = 1;
+    request.start = 0;
+    request.quantity = static_cast<std::uint16_t>(1 + (bytes[0] >> 3) % 4);
+    if (request.function == modbus::kWriteSingleRegister) {
+        request.quantity = 1;
+    }
+    if (request.function == modbus::kWriteSingleRegister ||
+        request.function == modbus::kWriteMultipleRegisters) {
+        request.data.assign(std::size_t{request.quantity} * 2, 0);
+    }
+    const std::span<const std::uint8_t> answer = bytes.subspan(1);
+    try {
+        const Bytes data = modbus::CheckResponse(request, answer);
+        const bool read = request.function == modbus::kReadHoldingRegisters ||
+                          request.function == modbus::kReadInputRegisters;
+        Check(data.size() == (read ? std::size_t{request.quantity} * 2 : 0),
+              "an answer taken gives the registers asked for", answer);
+        const modbus::Frame frame = modbus::ReadFrame(answer, request.transport);
+        Check(frame.address == request.unit && frame.function == request.function,
+              "an answer taken is the unit's, to the function asked", answer);
+    } catch (const modbus::ExceptionResponse& e) {
+        const modbus::Frame frame = modbus::ReadFrame(answer, request.transport);
+        Check(frame.kind == FrameKind::Exception && frame.exceptionCode == e.code(),
+              "an exception is the answer's", answer);
+    } catch (const modbus::ResponseError& e) {
+        Check(std::string_view(e.what()).size() > 0, "a wrong answer has a message", answer);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
+    CheckAnswer(bytes);
     std::string rtuError;
     std::string tcpError;
     std::string autoError;
