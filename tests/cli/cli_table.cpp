@@ -147,8 +147,8 @@ int main() {
     }
     for (int index = 0; index < core::kDataTypeCount; ++index) {
         const core::TDataType type = *core::DataTypeAt(index);
-        std::cout << "type " << cli::ShortName(type) << ' ' << core::ByteWidth(type) << ' '
-                  << index << ' ' << core::DataTypeText(type) << '\n';
+        std::cout << "type " << cli::ShortName(type) << ' ' << core::ByteWidth(type) << ' ' << index
+                  << ' ' << core::DataTypeText(type) << '\n';
     }
     for (const OrderName& order : orders) {
         std::cout << "order " << order.width << ' ' << order.name << '\n';

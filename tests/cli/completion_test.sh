@@ -65,10 +65,18 @@ source "$completion"
 # The lists of words here are strings, the words separated by blanks.
 # sorted WORDS...: the words of the arguments sorted, on one line.
 sorted() {
-    local words
+    local words i j word
     read -ra words <<<"$*"
-    ((${#words[@]})) || return 0
-    printf '%s\n' "${words[@]}" | LC_ALL=C sort | paste -sd ' '
+    # Insertion sort in the shell: a few hundred checks would start sort a thousand times.
+    for ((i = 1; i < ${#words[@]}; i++)); do
+        word="${words[i]}"
+        for ((j = i - 1; j >= 0; j--)); do
+            [[ "${words[j]}" > "$word" ]] || break
+            words[j + 1]="${words[j]}"
+        done
+        words[j + 1]="$word"
+    done
+    echo "${words[*]}"
 }
 
 # starting PREFIX WORDS: the words that start with PREFIX.
