@@ -55,6 +55,18 @@ foreach(page IN LISTS MAN_PAGES)
     endif()
 endforeach()
 
+# The shell's completion where bash-completion looks for a command's own file, as in the source.
+set(completion ${usr}/share/bash-completion/completions/zrv-cli)
+if(NOT EXISTS ${completion})
+    fail("missing usr/share/bash-completion/completions/zrv-cli")
+else()
+    file(READ ${completion} installed_completion)
+    file(READ ${SOURCE_DIR}/completion/zrv-cli source_completion)
+    if(NOT installed_completion STREQUAL source_completion)
+        fail("bash-completion/completions/zrv-cli is not dist/completion/zrv-cli")
+    endif()
+endif()
+
 set(desktop ${usr}/share/applications/zrv.desktop)
 if(NOT EXISTS ${desktop})
     fail("missing usr/share/applications/zrv.desktop")
