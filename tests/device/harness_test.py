@@ -102,9 +102,6 @@ class RawLine:
             os.close(self.fd)
 
 
-FLOAT_REGISTERS = servers.words(struct.pack(">f", 3.15))  # 40 49 99 9A
-
-
 class Servers(unittest.TestCase):
     def test_values_writes_and_the_request_log_over_each_line(self):
         holding = servers.words(struct.pack(">fIh", 3.15, 4000000000, -2))
@@ -116,8 +113,8 @@ class Servers(unittest.TestCase):
                 try:
                     answer = client.read_holding_registers(100, 5, slave=17)
                     self.assertEqual(answer.registers, holding)
-                    self.assertEqual(struct.unpack(">fIh", servers.register_bytes(answer.registers)),
-                                     struct.unpack(">fIh", struct.pack(">fIh", 3.15, 4000000000, -2)))
+                    self.assertEqual(servers.register_bytes(answer.registers),
+                                     struct.pack(">fIh", 3.15, 4000000000, -2))
                     self.assertEqual(client.read_input_registers(0, 2, slave=17).registers, inputs)
                     written = servers.words(struct.pack(">f", -1.5))
                     self.assertFalse(client.write_registers(101, written, slave=17).isError())

@@ -1,5 +1,5 @@
-"""A pair of pseudo-terminals joined by socat, standing in for a serial line: a device opens one end,
-the program under test the other, and every byte written to one end comes out of the other.
+"""A pair of pseudo-terminals joined by socat, standing in for a serial line: a device opens one
+end, the program under test the other, and every byte written to one end comes out of the other.
 
     with PtyPair() as line:
         line.server_path   # the device's end: a symlink to /dev/pts/N
@@ -21,8 +21,9 @@ STOP_TIMEOUT = 2.0  # seconds for socat to end after a signal
 
 class PtyPair:
     """Starts `socat -d -d pty,raw,echo=0,link=A pty,raw,echo=0,link=B` in a fresh directory (or
-    `directory`, which must exist) and waits until both links exist. Raises RuntimeError when socat
-    ends or the links do not appear within START_TIMEOUT. stop() ends socat and removes the links."""
+    `directory`, which must exist) and waits until both links exist. Raises RuntimeError when
+    socat ends or the links do not appear within START_TIMEOUT. stop() ends socat and removes the
+    links (and the directory it made)."""
 
     def __init__(self, directory=None):
         self._own_dir = directory is None
@@ -60,6 +61,9 @@ class PtyPair:
         return self._log.read().decode(errors="replace")
 
     def stop(self):
+        """Ends socat; a second call does nothing."""
+        if self._log.closed:
+            return
         end_process(self._process)
         self._log.close()
         if self._own_dir:

@@ -184,8 +184,12 @@ class Rogue:
             self.client_tty = self._line.client_tty
             self.server_path = self._line.server_path
             self.connection = ["--rtu", self.client_path]
-            self._fd = os.open(self.server_path, os.O_RDWR | os.O_NOCTTY)
-            tty.setraw(self._fd, termios.TCSANOW)
+            try:
+                self._fd = os.open(self.server_path, os.O_RDWR | os.O_NOCTTY)
+                tty.setraw(self._fd, termios.TCSANOW)
+            except BaseException:
+                self._line.stop()
+                raise
             self._spawn(self._rtu_loop)
 
     def registers(self):
@@ -315,6 +319,8 @@ class Rogue:
             self._send(lambda data: os.write(self._fd, data), rtu_adu, pdu, unit, misbehave)
 
     def stop(self):
+        if self._stop.is_set():
+            return
         self._stop.set()
         for thread in self._threads:
             thread.join(2 * POLL_SECONDS + self.delay + 1)
@@ -368,8 +374,12 @@ def main(argv):
     args = parser.parse_args(argv[1:])
     start, _, values = args.registers.partition(":")
     begin = start_tcp if args.kind == "tcp" else start_rtu
-    with begin(args.mode, args.unit, int(start, 0), [int(v, 0) for v in values.split(",") if v],
-               args.times, args.delay) as device:
+    try:
+        device = begin(args.mode, args.unit, int(start, 0),
+                       [int(v, 0) for v in values.split(",") if v], args.times, args.delay)
+    except ValueError as error:
+        parser.error(str(error))
+    with device:
         info = {"connection": device.connection, "mode": args.mode, "unit": args.unit}
         if args.kind == "rtu":
             info["tty"] = device.client_tty

@@ -238,15 +238,15 @@ def start_tcp(devices, verbose=False):
     return Server("tcp", devices, {"host": "127.0.0.1"}, verbose=verbose)
 
 
-def start_rtu(devices, baud=19200, parity="N", data_bits=8, stop_bits=1, verbose=False):
+def start_rtu(devices, verbose=False):
     """A server of `devices` on the device end of a new PtyPair; the program opens
-    server.client_path. The line settings are the server's own (a pty carries bytes whatever they
-    are). Returns once the device answers; raises RuntimeError as start_tcp."""
+    server.client_path, with any line settings: the device's end stays at 19200 8N1, and a pty
+    carries the bytes whatever the settings of either end. (This machine's ptys refuse or drop
+    parity and 7 data bits; 8N1 and 8N2 are kept.) Returns once the device answers; raises
+    RuntimeError as start_tcp."""
     line = ptys.PtyPair()
     try:
-        return Server("rtu", devices, {"port": line.server_path, "baud": baud, "parity": parity,
-                                       "data_bits": data_bits, "stop_bits": stop_bits},
-                      line=line, verbose=verbose)
+        return Server("rtu", devices, {"port": line.server_path}, line=line, verbose=verbose)
     except BaseException:
         line.stop()
         raise
@@ -257,7 +257,6 @@ def start_rtu(devices, baud=19200, parity="N", data_bits=8, stop_bits=1, verbose
 
 def _serve(config, verbose):
     import asyncio
-    import logging
 
     from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                     ModbusSlaveContext)
@@ -387,11 +386,12 @@ def _serve(config, verbose):
             reply({"ok": True, "host": host, "port": port})
         else:
             server = ModbusSerialServer(context, ModbusRtuFramer, port=config["port"],
-                                        baudrate=config["baud"], parity=config["parity"],
-                                        bytesize=config["data_bits"],
-                                        stopbits=config["stop_bits"], handler=SerialHandler,
-                                        ignore_missing_slaves=True)
-            await server.start()
+                                        handler=SerialHandler, ignore_missing_slaves=True)
+            try:
+                await server.start()
+            except OSError as error:
+                reply({"ok": False, "error": "cannot open %s: %s" % (config["port"], error)})
+                return
             if server.transport is None:
                 reply({"ok": False, "error": "cannot open " + config["port"]})
                 return
