@@ -1,0 +1,344 @@
+#!/usr/bin/python3
+"""The device test harness seen from pymodbus's own client and from raw bytes, before any program of
+ours talks to it: the servers' values, writes, exceptions and silence over TCP and RTU, and every
+misbehaviour of the rogue device exactly as sent and as a client takes it.
+
+Usage: harness_test.py   (run by ctest as device_harness)
+"""
+import os
+import select
+import socket
+import struct
+import sys
+import termios
+import time
+import tty
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ptys  # noqa: E402
+import rogue  # noqa: E402
+import servers  # noqa: E402
+
+from pymodbus.client import ModbusSerialClient, ModbusTcpClient  # noqa: E402
+from pymodbus.exceptions import ConnectionException, ModbusException  # noqa: E402
+from pymodbus.pdu import ExceptionResponse  # noqa: E402
+from pymodbus.utilities import computeCRC  # noqa: E402
+
+servers.quiet_pymodbus()
+CLIENT_TIMEOUT = 1  # seconds; pymodbus 3.0 truncates its timeout to whole seconds
+QUIET_WINDOW = 0.4  # seconds that a raw read waits for bytes that must not come
+
+
+def client_of(device):
+    """A connected pymodbus client of a servers.Server or a rogue.Rogue."""
+    if device.kind == "tcp":
+        client = ModbusTcpClient(device.host, device.port, timeout=CLIENT_TIMEOUT, retries=0)
+    else:
+        client = ModbusSerialClient(port=device.client_path, timeout=CLIENT_TIMEOUT, retries=0,
+                                    strict=False)
+    if not client.connect():
+        raise RuntimeError("cannot connect to %s" % device.connection)
+    return client
+
+
+# Frames as the test builds them, with struct and pymodbus's table-driven CRC.
+def tcp_frame(transaction, unit, pdu):
+    return struct.pack(">HHHB", transaction, 0, len(pdu) + 1, unit) + pdu
+
+
+def rtu_frame(unit, pdu):
+    body = bytes([unit]) + pdu
+    return body + struct.pack(">H", computeCRC(body))
+
+
+def read_pdu(function, address, count):
+    return struct.pack(">BHH", function, address, count)
+
+
+def values_pdu(function, values):
+    return struct.pack(">BB%dH" % len(values), function, 2 * len(values), *values)
+
+
+class RawLine:
+    """Sends one request frame and collects what comes back: over TCP a fresh connection, over RTU
+    the client end of the pty, its stale input dropped first."""
+
+    def __init__(self, device):
+        self.kind = device.kind
+        if self.kind == "tcp":
+            self.socket = socket.create_connection((device.host, device.port), timeout=2)
+            self.fd = self.socket.fileno()
+        else:
+            self.socket = None
+            self.fd = os.open(device.client_path, os.O_RDWR | os.O_NOCTTY)
+            tty.setraw(self.fd, termios.TCSANOW)
+            termios.tcflush(self.fd, termios.TCIFLUSH)
+
+    def exchange(self, frame, expected_size, window):
+        """Writes `frame`, then reads until `expected_size` bytes came, the peer closed, or
+        `window` seconds passed; returns (bytes, seconds taken, closed)."""
+        started = time.monotonic()
+        os.write(self.fd, frame)
+        data, closed = b"", False
+        deadline = started + window
+        while len(data) < expected_size:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                chunk = os.read(self.fd, 4096)
+                if not chunk:
+                    closed = True
+                    break
+                data += chunk
+        return data, time.monotonic() - started, closed
+
+    def close(self):
+        if self.socket is not None:
+            self.socket.close()
+        else:
+            os.close(self.fd)
+
+
+class Servers(unittest.TestCase):
+    def test_values_writes_and_the_request_log_over_each_line(self):
+        holding = servers.words(struct.pack(">fIh", 3.15, 4000000000, -2))
+        inputs = servers.words(struct.pack(">HH", 7, 65535))
+        device = servers.Device(17, holding=holding, holding_start=100, input=inputs)
+        for start in (servers.start_tcp, servers.start_rtu):
+            with self.subTest(start=start.__name__), start([device]) as server:
+                client = client_of(server)
+                try:
+                    answer = client.read_holding_registers(100, 5, slave=17)
+                    self.assertEqual(answer.registers, holding)
+                    self.assertEqual(servers.register_bytes(answer.registers),
+                                     struct.pack(">fIh", 3.15, 4000000000, -2))
+                    self.assertEqual(client.read_input_registers(0, 2, slave=17).registers, inputs)
+                    written = servers.words(struct.pack(">f", -1.5))
+                    self.assertFalse(client.write_registers(101, written, slave=17).isError())
+                    self.assertFalse(client.write_register(104, 0x8000, slave=17).isError())
+                    self.assertEqual(server.holding(17, 100, 5),
+                                     [holding[0]] + written + [holding[3], 0x8000])
+                    # A change made while it serves is what the next read sees.
+                    server.set_holding(17, 100, [0xABCD])
+                    server.set_input(17, 1, [1])
+                    self.assertEqual(client.read_holding_registers(100, 1, slave=17).registers,
+                                     [0xABCD])
+                    self.assertEqual(client.read_input_registers(0, 2, slave=17).registers, [7, 1])
+                finally:
+                    client.close()
+                log = [(r["unit"], r["function"], r["address"], r["count"], r["values"],
+                        r["exception"], r["answered"]) for r in server.requests()]
+                self.assertEqual(log, [
+                    (17, 3, 100, 5, None, None, True),
+                    (17, 4, 0, 2, None, None, True),
+                    (17, 16, 101, 2, written, None, True),
+                    (17, 6, 104, 1, [0x8000], None, True),
+                    (17, 3, 100, 1, None, None, True),
+                    (17, 4, 0, 2, None, None, True),
+                ])
+                server.clear_requests()
+                self.assertEqual(server.requests(), [])
+                with self.assertRaisesRegex(RuntimeError, "outside unit 17's holding"):
+                    server.holding(17, 104, 2)
+                with self.assertRaisesRegex(RuntimeError, "no unit 3"):
+                    server.set_holding(3, 0, [1])
+
+    def test_exceptions_and_silence(self):
+        """Each row: unit, request, the exception code expected (None: no answer at all)."""
+        devices = [
+            servers.Device(1, holding=[0] * 10, refusals=[servers.Refusal(3, 8, 9, 3),
+                                                          servers.Refusal(16, 5, 5, 4)]),
+            servers.Device(2, holding=[0] * 10, input=[0] * 4, max_count=4),
+        ]
+        rows = [
+            (1, "read", 10, 1, 2, "a register past the block"),
+            (1, "write1", 10, 1, 2, "a single write past the block"),
+            (1, "input", 0, 1, 1, "a unit without input registers has no function 04"),
+            (1, "read", 7, 2, 3, "a refused register inside the block"),
+            (1, "read", 0, 8, None, "the registers before the refused ones are served"),
+            (1, "write", 4, 2, 4, "a write that reaches a refused register"),
+            (1, "read", 0, 126, 3, "more than 125 registers"),
+            (2, "read", 0, 5, 3, "more than the unit's 4 at once"),
+            (2, "input", 0, 4, None, "input registers where the unit has them"),
+            (2, "input", 3, 2, 2, "input registers past the block"),
+        ]
+        for start in (servers.start_tcp, servers.start_rtu):
+            with start(devices) as server:
+                client = client_of(server)
+                try:
+                    for unit, kind, address, count, code, note in rows:
+                        with self.subTest(start=start.__name__, note=note):
+                            if kind == "read":
+                                answer = client.read_holding_registers(address, count, slave=unit)
+                            elif kind == "input":
+                                answer = client.read_input_registers(address, count, slave=unit)
+                            elif kind == "write":
+                                answer = client.write_registers(address, [1] * count, slave=unit)
+                            else:
+                                answer = client.write_register(address, 1, slave=unit)
+                            if code is None:
+                                self.assertFalse(answer.isError(), answer)
+                            else:
+                                self.assertIsInstance(answer, ExceptionResponse)
+                                self.assertEqual(answer.exception_code, code)
+                    # Unit 9 is nobody's: no answer, only the log knows it asked.
+                    answer = client.read_holding_registers(0, 1, slave=9)
+                    self.assertIsInstance(answer, ModbusException)
+                finally:
+                    client.close()
+                self.assertEqual(server.requests()[-1]["answered"], False)
+                self.assertEqual(server.holding(1, 4, 1), [0], "a refused write changes nothing")
+
+    def test_stop_ends_the_process_and_the_line(self):
+        server = servers.start_rtu([servers.Device(1, holding=[1])])
+        process, line = server._process, server.client_path
+        started = time.monotonic()
+        server.stop()
+        self.assertLess(time.monotonic() - started, 2 * ptys.STOP_TIMEOUT)
+        self.assertIsNotNone(process.poll())
+        self.assertFalse(os.path.lexists(line))
+
+    def test_no_server_without_a_unit(self):
+        with self.assertRaises(ValueError):
+            servers.start_tcp([])
+
+
+REGISTERS = [0x0102, 0x0304, 0xFFFF]
+TID = 0x1234
+
+
+class Rogues(unittest.TestCase):
+    def frame(self, kind, unit, pdu, transaction=TID):
+        return tcp_frame(transaction, unit, pdu) if kind == "tcp" else rtu_frame(unit, pdu)
+
+    def test_correct_answers_of_its_own_encoding(self):
+        """Mode good over both lines: each request's answer built here by hand."""
+        rows = [
+            (read_pdu(3, 0, 2), values_pdu(3, REGISTERS[:2]), "read holding"),
+            (read_pdu(4, 2, 1), values_pdu(4, REGISTERS[2:]), "read input: the same table"),
+            (read_pdu(3, 2, 2), bytes([0x83, 2]), "past the table: 02"),
+            (read_pdu(3, 0, 0), bytes([0x83, 3]), "no register: 03"),
+            (read_pdu(4, 0, 126), bytes([0x84, 3]), "126 registers: 03"),
+            (struct.pack(">BHH", 6, 1, 0xBEEF), struct.pack(">BHH", 6, 1, 0xBEEF), "write one"),
+            (struct.pack(">BHHBHH", 16, 1, 2, 4, 7, 8), struct.pack(">BHH", 16, 1, 2),
+             "write two"),
+            (struct.pack(">BHHBH", 16, 1, 2, 2, 7), bytes([0x90, 3]), "byte count mismatch: 03"),
+            (struct.pack(">BHH", 1, 0, 1), bytes([0x81, 1]), "read coils: 01"),
+        ]
+        for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):
+            with start("good", unit=5, registers=REGISTERS) as device:
+                for request, answer, note in rows:
+                    with self.subTest(kind=kind, note=note):
+                        line = RawLine(device)
+                        try:
+                            expected = self.frame(kind, 5, answer)
+                            got, _, _ = line.exchange(self.frame(kind, 5, request), len(expected),
+                                                      2)
+                        finally:
+                            line.close()
+                        self.assertEqual(got.hex(" "), expected.hex(" "))
+                self.assertEqual(device.registers(), [0x0102, 7, 8])
+                self.assertEqual([(r["unit"], r["function"]) for r in device.requests],
+                                 [(5, r[0][0]) for r in rows])
+                if kind == "rtu":
+                    self.assertTrue(all(r["crc_good"] for r in device.requests))
+
+    def test_each_misbehaviour_as_sent(self):
+        """Each mode's bytes for a read of 2 registers by unit 1, against the correct frame."""
+        good = values_pdu(3, REGISTERS[:2])
+
+        def expected(kind, mode):
+            frame = self.frame(kind, 1, good)
+            return {
+                "good": frame,
+                "short": frame[:-rogue.SHORT_BY],
+                "tid": tcp_frame(TID + 1, 1, good),
+                "unit": self.frame(kind, 2, good),
+                "function": self.frame(kind, 1, bytes([4]) + good[1:]),
+                "crc": frame[:-1] + bytes([frame[-1] ^ 0xFF]),
+                "silent": b"",
+                "delay": frame,
+                "garbage": rogue.GARBAGE + frame,
+                "close": b"",
+            }[mode]
+
+        for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):
+            for mode in rogue.MODES:
+                if mode in (rogue.RTU_ONLY if kind == "tcp" else rogue.TCP_ONLY):
+                    with self.assertRaises(ValueError):
+                        start(mode)
+                    continue
+                with self.subTest(kind=kind, mode=mode), \
+                        start(mode, registers=REGISTERS, delay_ms=200) as device:
+                    want = expected(kind, mode)
+                    full = len(self.frame(kind, 1, good))
+                    line = RawLine(device)
+                    try:
+                        window = QUIET_WINDOW + (0.2 if mode in ("delay", "garbage") else 0)
+                        got, took, closed = line.exchange(self.frame(kind, 1, read_pdu(3, 0, 2)),
+                                                          max(len(want), full), window)
+                    finally:
+                        line.close()
+                    self.assertEqual(got.hex(" "), want.hex(" "))
+                    self.assertEqual(closed, mode == "close")
+                    if mode in ("delay", "garbage"):
+                        self.assertGreaterEqual(took, 0.2, "the good frame came no sooner")
+
+    def test_misbehaves_only_the_first_times(self):
+        for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):
+            with self.subTest(kind=kind), start("unit", registers=REGISTERS, times=1) as device:
+                answers = []
+                for _ in range(2):
+                    line = RawLine(device)
+                    try:
+                        answers.append(line.exchange(self.frame(kind, 1, read_pdu(3, 0, 1)),
+                                                     99, QUIET_WINDOW)[0][:7])
+                    finally:
+                        line.close()
+                units = [a[6] if kind == "tcp" else a[0] for a in answers]
+                self.assertEqual(units, [2, 1])
+                self.assertEqual(len(device.requests), 2)
+
+    def test_each_misbehaviour_as_pymodbus_takes_it(self):
+        """What pymodbus 3.0's own client makes of each mode: "values" (the registers, the
+        function code it believed), "error" (an error result) or "raises"."""
+        rows = [
+            ("good", "values", 3, "the baseline"),
+            ("short", "error", None, "waits for the missing bytes until its timeout"),
+            ("tid", "values", 3, "it does not match transaction ids"),
+            ("unit", "error", None, "an answer from another unit is no answer"),
+            ("function", "values", 4, "it takes the answer as one of the other function"),
+            ("crc", "error", None, "a bad CRC is no answer"),
+            ("silent", "error", None, "its timeout"),
+            ("delay", "values", 3, "300 ms late is within its 1 s"),
+            ("garbage", "error", None, "it does not skip the garbage"),
+            ("close", "raises", None, "the connection closed under it"),
+        ]
+        for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):
+            for mode, outcome, function, note in rows:
+                if mode in (rogue.RTU_ONLY if kind == "tcp" else rogue.TCP_ONLY):
+                    continue
+                with self.subTest(kind=kind, mode=mode, note=note), \
+                        start(mode, registers=REGISTERS) as device:
+                    client = client_of(device)
+                    try:
+                        answer = client.read_holding_registers(0, 2, slave=1)
+                    except ConnectionException:
+                        answer = "raises"
+                    finally:
+                        client.close()
+                    if outcome == "raises":
+                        self.assertEqual(answer, "raises")
+                    elif outcome == "error":
+                        self.assertTrue(isinstance(answer, ModbusException) or answer.isError(),
+                                        answer)
+                    else:
+                        self.assertEqual((answer.function_code, answer.registers),
+                                         (function, REGISTERS[:2]))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
