@@ -1,0 +1,368 @@
+#!/usr/bin/python3
+"""zrv-cli's device commands against devices that the test starts itself: pymodbus servers over
+TCP on loopback and over RTU on a pty pair, and the rogue device of tests/device/rogue.py. The
+expected values come from Python's struct and integers, never from zrv-cli.
+
+Usage: cli_test.py PROGRAM [RUNNER...]       e.g. cli_test.py build/cli/zrv-cli
+       ZRV_WINEPREFIX=P cli_test.py zrv-cli.exe tests/win32/wine-run.sh P   (serial ports as COM5)
+"""
+import json
+import os
+import random
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rogue  # noqa: E402
+import servers  # noqa: E402
+from servers import Device, Refusal  # noqa: E402
+
+PROGRAM = []
+WINEPREFIX = os.environ.get("ZRV_WINEPREFIX")
+COM = 5
+TIMEOUT = 60
+
+# (name, registers, struct format of the value as the window's ABCD order sends it)
+TYPES = [("u16", 1, ">H"), ("s16", 1, ">h"), ("u32", 2, ">I"), ("s32", 2, ">i"),
+         ("f32", 2, ">f"), ("mu32", 2, None), ("ms32", 2, None)]
+ORDERS = {1: ["AB", "BA"], 2: ["ABCD", "CDAB", "BADC", "DCBA"]}
+
+
+def reorder(data, order):
+    """The bytes as sent in `order` from the ABCD bytes (each order is its own inverse)."""
+    index = {"AB": [0, 1], "BA": [1, 0], "ABCD": [0, 1, 2, 3], "CDAB": [2, 3, 0, 1],
+             "BADC": [1, 0, 3, 2], "DCBA": [3, 2, 1, 0]}[order]
+    return bytes(data[i] for i in index)
+
+
+def expected_value(name, abcd):
+    """The value of the ABCD bytes as an exact number (int, or the single as a float)."""
+    if name == "mu32":
+        return int.from_bytes(abcd[:2], "big") * 10000 + int.from_bytes(abcd[2:], "big")
+    if name == "ms32":
+        high, low = struct.unpack(">hh", abcd)
+        return high * 10000 + low
+    fmt = dict((t[0], t[2]) for t in TYPES)[name]
+    return struct.unpack(fmt, abcd)[0]
+
+
+def same_value(name, text, value):
+    if name == "f32":
+        # The text has 15 digits: it reads back to the same single.
+        return struct.pack(">f", float(text)) == struct.pack(">f", value)
+    return int(text) == value
+
+
+def run(args, stdin=b"", timeout=TIMEOUT):
+    start = time.monotonic()
+    done = subprocess.run(PROGRAM + args, input=stdin, capture_output=True, timeout=timeout)
+    return done.returncode, done.stdout.decode(), done.stderr.decode(), time.monotonic() - start
+
+
+def json_lines(text):
+    return [json.loads(line) for line in text.splitlines() if line]
+
+
+class Connection:
+    """The command-line words that reach a server: as it is, or under Wine through COM5."""
+
+    @staticmethod
+    def of(server):
+        if server.connection[0] == "--rtu":
+            path = server.client_path
+            if WINEPREFIX:
+                import wine_com
+                wine_com.link_com(WINEPREFIX, COM, path)
+                path = "COM%d" % COM
+            return ["--rtu", path, "--parity", "none"]
+        return list(server.connection)
+
+
+def free_port():
+    """A loopback port on which nothing listens."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Values(unittest.TestCase):
+    """Every type in every order, read and written, over TCP and over a serial line."""
+
+    def check_transport(self, start):
+        rng = random.Random(7)
+        blocks = []
+        for name, registers, _ in TYPES:
+            for order in ORDERS[registers]:
+                abcd = [bytes(rng.randrange(256) for _ in range(registers * 2)) for _ in range(3)]
+                if name == "f32":
+                    abcd = [struct.pack(">f", v) for v in (3.15, -1.5e-7, 123456.0)]
+                if name in ("mu32", "ms32"):
+                    abcd = [struct.pack(">HH", 1234, 5678), struct.pack(">hh", -12, -3456),
+                            struct.pack(">HH", 9999, 9999)]
+                blocks.append((name, registers, order, abcd))
+        holding = []
+        layout = []
+        for name, registers, order, abcd in blocks:
+            layout.append((len(holding), name, registers, order, abcd))
+            for value in abcd:
+                holding += servers.words(reorder(value, order))
+        with start([Device(1, holding=holding)]) as server:
+            connection = Connection.of(server)
+            for address, name, registers, order, abcd in layout:
+                with self.subTest(type=name, order=order):
+                    status, out, err, _ = run(["read"] + connection +
+                                              ["-t", name, "-o", order, "-f", "json",
+                                               str(address), "3"])
+                    self.assertEqual(status, 0, err)
+                    records = json_lines(out)
+                    self.assertEqual(len(records), 3)
+                    for i, record in enumerate(records):
+                        sent = reorder(abcd[i], order)
+                        self.assertEqual(record["address"], address + i * registers)
+                        self.assertEqual(record["bytes"], " ".join("%02X" % b for b in sent))
+                        self.assertEqual((record["unit"], record["type"], record["order"]),
+                                         (1, name, order))
+                        self.assertTrue(same_value(name, record["value"],
+                                                   expected_value(name, abcd[i])),
+                                        (record, abcd[i]))
+            # Writes: the server's store holds the bytes of the values in the order given.
+            writes = [("u16", "AB", ["65535", "1"], struct.pack(">HH", 65535, 1)),
+                      ("s16", "BA", ["-2"], reorder(struct.pack(">h", -2), "BA")),
+                      ("s32", "CDAB", ["-100000"], reorder(struct.pack(">i", -100000), "CDAB")),
+                      ("f32", "DCBA", ["3.15", "-INF"],
+                       reorder(struct.pack(">f", 3.15), "DCBA") +
+                       reorder(struct.pack(">f", float("-inf")), "DCBA")),
+                      ("ms32", "ABCD", ["-123456"], struct.pack(">hh", -12, -3456))]
+            for name, order, values, data in writes:
+                with self.subTest(write=name, order=order):
+                    status, out, err, _ = run(["write"] + connection +
+                                              ["-t", name, "-o", order, "10", "--"] + values)
+                    self.assertEqual(status, 0, err)
+                    self.assertIn("wrote", out)
+                    self.assertEqual(server.holding(1, 10, len(data) // 2), servers.words(data))
+            status, _, err, _ = run(["write"] + connection + ["-t", "u16", "--single", "20", "513"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual(server.holding(1, 20, 1), [513])
+            self.assertEqual(server.requests()[-1]["function"], 6)
+
+    def test_tcp(self):
+        self.check_transport(servers.start_tcp)
+
+    def test_rtu(self):
+        self.check_transport(servers.start_rtu)
+
+    def test_large_reads_are_split(self):
+        holding = list(range(300))
+        with servers.start_tcp([Device(1, holding=holding)]) as server:
+            status, out, err, _ = run(["read"] + server.connection + ["-f", "hex", "0", "300"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual(out.split("\n")[:-1], ["%02X %02X" % (v >> 8, v & 0xFF)
+                                                  for v in holding])
+            counts = [r["count"] for r in server.requests() if r["function"] == 3]
+            self.assertEqual(counts, [125, 125, 50])
+            server.clear_requests()
+            status, _, err, _ = run(["read"] + server.connection + ["-t", "f32", "0", "100"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual([r["count"] for r in server.requests()], [124, 76],
+                             "no value split between two requests")
+
+    def test_base_one_and_input_registers(self):
+        with servers.start_tcp([Device(1, holding=[1, 2, 3], input=[7, 8, 9])]) as server:
+            status, out, err, _ = run(["read"] + server.connection +
+                                      ["--base", "1", "-f", "json", "1"])
+            self.assertEqual((status, json_lines(out)[0]["value"]), (0, "1"), err)
+            status, out, err, _ = run(["read"] + server.connection +
+                                      ["--input", "-f", "csv", "1", "2"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual(out.splitlines()[1:], ["1,1,00 08,u16,AB,8,", "1,2,00 09,u16,AB,9,"])
+
+
+class Failures(unittest.TestCase):
+    """Each failure with a message of its own, and never a value."""
+
+    def test_exceptions(self):
+        device = Device(1, holding=list(range(10)), max_count=4,
+                        refusals=[Refusal(3, 8, 9, 4)])
+        with servers.start_tcp([device]) as server:
+            rows = [
+                (["read", "--input", "0"], "unit 1 answered exception 1 (illegal function) to "
+                 "function 4 (read input registers) for register 0"),
+                (["read", "100", "2"], "unit 1 answered exception 2 (illegal data address) to "
+                 "function 3 (read holding registers) for registers 100 to 101"),
+                (["read", "0", "5"], "unit 1 answered exception 3 (illegal data value) to "
+                 "function 3 (read holding registers) for registers 0 to 4"),
+                (["read", "8"], "unit 1 answered exception 4 (server device failure) to "
+                 "function 3 (read holding registers) for register 8"),
+            ]
+            for args, message in rows:
+                with self.subTest(args=args):
+                    status, out, err, _ = run(args[:1] + server.connection + args[1:])
+                    self.assertEqual(status, 1)
+                    self.assertEqual(err, "zrv-cli: %s\n" % message)
+                    self.assertEqual(out, "error: %s\n" % message)
+
+    def test_silent_unit_times_out(self):
+        with servers.start_tcp([Device(1, holding=[1])]) as server:
+            status, out, err, took = run(["read"] + server.connection +
+                                         ["--unit", "9", "--timeout", "300", "0"])
+            self.assertEqual(status, 1)
+            self.assertEqual(err, "zrv-cli: no answer from unit 9 within 300 ms\n")
+            self.assertNotIn("value", out)
+            self.assertTrue(0.3 <= took < 5, took)
+
+    def test_refused_at_once(self):
+        port = free_port()
+        status, _, err, took = run(["read", "--tcp", "127.0.0.1:%d" % port, "--timeout", "8000",
+                                    "0"])
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "zrv-cli: cannot connect to 127.0.0.1:%d: the connection was "
+                              "refused\n" % port)
+        self.assertLess(took, 6, "not after the whole timeout")
+
+    def test_missing_serial_port(self):
+        name = "COM9" if WINEPREFIX else "/dev/ttyZRV-none"
+        status, _, err, _ = run(["read", "--rtu", name, "0"])
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "zrv-cli: cannot open the serial port %s: it does not exist\n"
+                         % name)
+
+    def test_rogue_answers(self):
+        rows = [
+            ("tcp", "tid", "the answer is for transaction 1, not for transaction 0"),
+            ("tcp", "unit", "the answer came from unit 2, not from unit 1"),
+            ("tcp", "function", "the answer from unit 1 is to function 4, not to function 3"),
+            ("tcp", "short", "the answer from unit 1 stopped before it was whole"),
+            ("tcp", "close", "was closed before unit 1 answered"),
+            ("rtu", "crc", "the answer from unit 1 has a wrong CRC"),
+            ("rtu", "unit", "the answer came from another unit than unit 1"),
+            ("rtu", "function", "the answer from unit 1 is to function 4, not to function 3"),
+            ("rtu", "short", "the answer from unit 1 stopped before it was whole"),
+        ]
+        for kind, mode, message in rows:
+            with self.subTest(kind=kind, mode=mode):
+                start = rogue.start_tcp if kind == "tcp" else rogue.start_rtu
+                with start(mode, registers=(0x4049, 0x999A)) as device:
+                    status, out, err, _ = run(["read"] + Connection.of(device) +
+                                              ["--timeout", "1500", "-t", "f32", "0"])
+                    self.assertEqual(status, 1, out)
+                    self.assertIn(message, err)
+                    self.assertNotIn("3.15", out)
+
+    def test_retries_start_clean(self):
+        """After a bad answer the next try gets the good one, with nothing left over."""
+        for kind, mode in [("rtu", "crc"), ("rtu", "garbage"), ("tcp", "tid")]:
+            with self.subTest(kind=kind, mode=mode):
+                start = rogue.start_tcp if kind == "tcp" else rogue.start_rtu
+                with start(mode, registers=(0x4049, 0x999A), times=1) as device:
+                    status, out, err, _ = run(["read"] + Connection.of(device) +
+                                              ["--retries", "2", "--timeout", "700",
+                                               "-t", "f32", "-f", "json", "0"])
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(json_lines(out)[0]["value"], "3.15000009536743")
+
+    def test_a_value_that_cannot_be_converted_stands_alone(self):
+        with servers.start_tcp([Device(1, holding=[0x7F80, 0x0001, 0x3F80, 0])]) as server:
+            status, out, err, _ = run(["read"] + server.connection + ["-t", "f32", "-f", "json",
+                                                                       "0", "2"])
+            self.assertEqual(status, 1)
+            first, second = json_lines(out)
+            self.assertEqual(first["error"], "Invalid floating point operation")
+            self.assertEqual(second["value"], "1")
+
+    def test_usage_errors_send_nothing(self):
+        rows = [
+            (["read", "--tcp", "127.0.0.1", "--baud", "19200", "0"], "is for a serial line"),
+            (["read", "--rtu", "X", "--baud", "12345", "0"], "not one of the usual rates"),
+            (["read", "--rtu", "X", "--unit", "0", "0"], "only a write takes"),
+            (["read", "--rtu", "X", "--unit", "248", "0"], "beyond 247"),
+            (["read", "0"], "needs a device"),
+            (["write", "--tcp", "127.0.0.1", "-t", "u32", "--single", "0", "1"], "--single"),
+            (["read", "--tcp", "127.0.0.1", "-t", "f32", "65535"], "beyond register 65535"),
+        ]
+        for args, message in rows:
+            with self.subTest(args=args):
+                status, _, err, _ = run(args)
+                self.assertEqual(status, 2)
+                self.assertIn(message, err)
+        status, _, err, _ = run(["write", "--tcp", "127.0.0.1:%d" % free_port(), "-t", "u16",
+                                 "0", "1", "70000x"])
+        self.assertEqual((status, err), (1, 'zrv-cli: value 2: "70000x" is not a number\n'))
+
+    def test_dry_run(self):
+        status, out, _, _ = run(["read", "--rtu", "X", "--unit", "1", "--dry-run", "0", "2"])
+        self.assertEqual((status, out), (0, "01 03 00 00 00 02 C4 0B\n"))
+        status, out, _, _ = run(["write", "--tcp", "127.0.0.1", "--unit", "17", "--dry-run",
+                                 "-t", "u16", "--single", "1", "3"])
+        self.assertEqual(out, "00 00 00 00 00 06 11 06 00 01 00 03\n")
+
+
+class Watch(unittest.TestCase):
+    def test_polls_on_the_interval(self):
+        with servers.start_tcp([Device(1, holding=[42])]) as server:
+            status, out, err, took = run(["watch"] + server.connection +
+                                         ["--interval", "250", "--count", "4", "-f", "json", "0"])
+            self.assertEqual(status, 0, err)
+            records = json_lines(out)
+            self.assertEqual([r["poll"] for r in records], [1, 2, 3, 4])
+            self.assertEqual({r["value"] for r in records}, {"42"})
+            stamps = [r["time"] for r in records]
+            for stamp in stamps:
+                self.assertRegex(stamp, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+            self.assertTrue(0.7 <= took < 10, took)
+            self.assertRegex(err, r"^zrv-cli: 4 polls, 0 failed; response time min [\d.]+ ms, "
+                                  r"median [\d.]+ ms, max [\d.]+ ms\n$")
+
+    def test_a_failed_poll_goes_on(self):
+        with rogue.start_tcp("silent", registers=(7,), times=1) as device:
+            status, out, err, _ = run(["watch"] + device.connection +
+                                      ["--interval", "100", "--count", "3", "--timeout", "300",
+                                       "-f", "json", "0"])
+            self.assertEqual(status, 1)
+            records = json_lines(out)
+            self.assertEqual(records[0]["error"], "no answer from unit 1 within 300 ms")
+            self.assertEqual([r.get("value") for r in records[1:]], ["7", "7"])
+            self.assertIn("3 polls, 1 failed", err)
+
+    def test_ctrl_c_ends_it_with_a_summary(self):
+        if WINEPREFIX:
+            self.skipTest("no console to send Ctrl+C to under Wine")
+        with servers.start_tcp([Device(1, holding=[5])]) as server:
+            watch = subprocess.Popen(PROGRAM + ["watch"] + server.connection +
+                                     ["--interval", "100", "0"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                first = watch.stdout.readline()  # written out as soon as the poll ends
+                self.assertIn(b"  5\n", first)
+                watch.send_signal(signal.SIGINT)
+                _, err = watch.communicate(timeout=10)
+            finally:
+                watch.kill()
+            self.assertEqual(watch.returncode, 0)
+            self.assertRegex(err.decode(), r"zrv-cli: \d+ polls, 0 failed")
+
+
+class Scan(unittest.TestCase):
+    def test_finds_exactly_the_units_there(self):
+        devices = [Device(1, holding=[11]), Device(3, holding=[33]),
+                   Device(7, holding=[1], holding_start=100)]
+        with servers.start_tcp(devices) as server:
+            status, out, err, _ = run(["scan"] + server.connection +
+                                      ["--units", "1-8", "--timeout", "200", "-f", "json"])
+            self.assertEqual(status, 0, err)
+            found = json_lines(out)
+            self.assertEqual([r["unit"] for r in found], [1, 3, 7])
+            self.assertEqual(found[0]["bytes"], "00 0B")
+            self.assertEqual(found[2]["exception"], 2, "an exception means the unit is there")
+            for record in found:
+                self.assertGreaterEqual(float(record["time_ms"]), 0)
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv[2:] + [sys.argv[1]]
+    servers.quiet_pymodbus()
+    unittest.main(argv=sys.argv[:1], verbosity=2)
