@@ -115,15 +115,21 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
     LineReader lines(console.in);
     std::string_view line;
     bool tooLong = false;
-    while (lines.Next(line, tooLong)) {
-        if (tooLong) {
-            batch.Fail(lines.Number(), "the line is longer than " +
-                                           std::to_string(LineReader::kMaxLine) + " bytes");
-        } else if (IsBlank(line)) {
-            batch.Blank();
-        } else {
-            batch.Convert(line, lines.Number(), lines.Number());
+    try {
+        while (lines.Next(line, tooLong)) {
+            if (tooLong) {
+                batch.Fail(lines.Number(), "the line is longer than " +
+                                               std::to_string(LineReader::kMaxLine) + " bytes");
+            } else if (IsBlank(line)) {
+                batch.Blank();
+            } else {
+                batch.Convert(line, lines.Number(), lines.Number());
+            }
         }
+    } catch (const StreamError& e) {
+        // The input or the output is gone: what was done stays, and nothing more can be.
+        console.err.Write(std::string(kProgram) + e.what() + "\n");
+        return 1;
     }
     return batch.Failed() ? 1 : 0;
 }
