@@ -274,13 +274,15 @@ private:
             if (broken_ || buffer_.empty()) {
                 return;
             }
-            const bool written = WriteAll(stream_, console_, buffer_);
+            if (WriteAll(stream_, console_, buffer_)) {
+                buffer_.clear();
+                return;
+            }
+            const std::string reason = LastError();
             buffer_.clear();
-            if (!written) {
-                broken_ = true;
-                if (throws_) {
-                    throw StreamError(WithReason(kCannotWrite, LastError()));
-                }
+            broken_ = true;
+            if (throws_) {
+                throw StreamError(WithReason(kCannotWrite, reason));
             }
         }
 
