@@ -18,7 +18,11 @@ bool LineReader::Fill() {
     if (atEnd_) {
         return false;
     }
-    if (begin_ > 0) {
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+    } else if (end_ == buffer_.size()) {
+        // Only when full: a source of short reads (a pipe, a terminal) must not cost a move of the
+        // unread part for each read. A line of up to kMaxLine + 1 bytes leaves room after the move.
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -50,43 +54,43 @@ bool LineReader::SkipLine() {
 
 bool LineReader::Next(std::string_view& line, bool& tooLong) {
     tooLong = false;
-    std::size_t searched = 0;  // bytes after begin_ known to hold no line end
+    std::size_t size = 0;  // bytes after begin_ up to the line end or the end of what was read
+    bool found = false;
     for (;;) {
+        // Fill may move the unread part: positions are offsets from begin_, never pointers kept
+        // across it.
         const char* first = buffer_.data() + begin_;
         const char* last = buffer_.data() + end_;
-        const char* nl = std::find(first + searched, last, '\n');
-        std::size_t size = static_cast<std::size_t>(nl - first);
-        const bool found = nl != last;
+        const char* nl = std::find(first + size, last, '\n');
+        size = static_cast<std::size_t>(nl - first);
+        found = nl != last;
         if (size > kMaxLine + 1) {  // one more for a CR before the LF
             ++number_;
             tooLong = true;
             line = {};
             return SkipLine();
         }
-        if (!found) {
-            searched = size;
-            if (Fill()) {
-                continue;
-            }
-            if (size == 0) {
-                return false;
-            }
+        if (found || !Fill()) {
+            break;
         }
-        ++number_;
-        line = {first, size};
-        begin_ += size + (found ? 1 : 0);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (number_ == 1 && line.starts_with(kByteOrderMark)) {
-            line.remove_prefix(kByteOrderMark.size());
-        }
-        if (line.size() > kMaxLine) {
-            tooLong = true;
-            line = {};
-        }
-        return true;
     }
+    if (!found && size == 0) {
+        return false;
+    }
+    ++number_;
+    line = {buffer_.data() + begin_, size};
+    begin_ += size + (found ? 1 : 0);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    if (number_ == 1 && line.starts_with(kByteOrderMark)) {
+        line.remove_prefix(kByteOrderMark.size());
+    }
+    if (line.size() > kMaxLine) {
+        tooLong = true;
+        line = {};
+    }
+    return true;
 }
 
 }  // namespace cli

@@ -20,6 +20,9 @@ public:
     // The next line without its LF or CRLF, and on the first line without a UTF-8 byte order mark.
     // The last line needs no line end. `tooLong` is set for a line longer than kMaxLine, whose
     // text is then empty. False at the end of the input. The view lasts until the next call.
+    // Reads the source only when the lines read so far hold no complete line, whatever sizes its
+    // reads have; a StreamError of the source passes through.
+    // "\xEF\xBB\xBF" "1\r\n2\n100" gives "1", "2", "100", then false.
     bool Next(std::string_view& line, bool& tooLong);
 
     // The number of the line that Next gave last, from 1.

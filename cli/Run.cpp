@@ -100,32 +100,9 @@ void SetSeparator(const Options& options, Console& console) {
 
 }  // namespace
 
-int RunCli(std::span<const std::string_view> args, Console& console) {
-    constexpr int kUsageError = 2;
-    Options options;
-    std::unique_ptr<Batch> batch;
-    try {
-        options = ParseOptions(args);
-        if (options.help) {
-            console.out.Write(HelpText());
-            return 0;
-        }
-        if (options.version) {
-            console.out.Write(kVersionText);
-            return 0;
-        }
-        if (options.command->run != nullptr) {
-            SetSeparator(options, console);
-            return options.command->run(options, console);
-        }
-        batch = std::make_unique<Batch>(options, console);
-    } catch (const UsageError& e) {
-        console.err.Write(std::string(kProgram) + e.what() +
-                          "\nTry 'zrv-cli --help' for more information.\n");
-        return kUsageError;
-    }
-    SetSeparator(options, console);
-    batch->Begin();
+// The inputs of the operands, or the lines of standard input, through the batch.
+int Convert(const Options& options, Batch& batch, Console& console) {
+    batch.Begin();
     if (!options.operands.empty()) {
         if (options.command->operands == Operands::EachAnInput) {
             // Each operand is an input; with several, a message says which one failed.
@@ -133,8 +110,8 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
             std::size_t slot = 0;
             for (const std::string_view operand : options.operands) {
                 ++slot;
-                batch->Convert(operand, slot,
-                               several ? "operand " + std::to_string(slot) : std::string());
+                batch.Convert(operand, slot,
+                              several ? "operand " + std::to_string(slot) : std::string());
             }
         } else {
             std::string joined;
@@ -142,9 +119,9 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
                 joined += joined.empty() ? "" : " ";
                 joined += operand;
             }
-            batch->Convert(joined, 1, {});
+            batch.Convert(joined, 1, {});
         }
-        return batch->Failed() ? 1 : 0;
+        return batch.Failed() ? 1 : 0;
     }
     LineReader lines(console.in);
     std::string_view line;
@@ -153,16 +130,47 @@ int RunCli(std::span<const std::string_view> args, Console& console) {
     while (lines.Next(line, tooLong)) {
         where = "line " + std::to_string(lines.Number());
         if (tooLong) {
-            batch->Fail(
-                lines.Number(), where,
-                "the line is longer than " + std::to_string(LineReader::kMaxLine) + " bytes");
+            batch.Fail(lines.Number(), where,
+                       "the line is longer than " + std::to_string(LineReader::kMaxLine) +
+                           " bytes");
         } else if (IsBlank(line)) {
-            batch->Blank();
+            batch.Blank();
         } else {
-            batch->Convert(line, lines.Number(), where);
+            batch.Convert(line, lines.Number(), where);
         }
     }
-    return batch->Failed() ? 1 : 0;
+    return batch.Failed() ? 1 : 0;
+}
+
+int RunCli(std::span<const std::string_view> args, Console& console) {
+    constexpr int kUsageError = 2;
+    try {
+        try {
+            const Options options = ParseOptions(args);
+            if (options.help) {
+                console.out.Write(HelpText());
+                return 0;
+            }
+            if (options.version) {
+                console.out.Write(kVersionText);
+                return 0;
+            }
+            SetSeparator(options, console);
+            if (options.command->run != nullptr) {
+                return options.command->run(options, console);
+            }
+            Batch batch(options, console);
+            return Convert(options, batch, console);
+        } catch (const UsageError& e) {
+            console.err.Write(std::string(kProgram) + e.what() +
+                              "\nTry 'zrv-cli --help' for more information.\n");
+            return kUsageError;
+        }
+    } catch (const StreamError& e) {
+        // The input or the output is gone: what was done stays, and nothing more can be.
+        console.err.Write(std::string(kProgram) + e.what() + "\n");
+        return 1;
+    }
 }
 
 }  // namespace cli

@@ -24,6 +24,8 @@ struct Console {
 // console.in when there are none, writes the results to console.out and each failure to
 // console.err as "zrv-cli: line N: MESSAGE" ("zrv-cli: MESSAGE" for operands). Returns the exit
 // code: 0 when every input was converted, 1 when one failed, 2 for a usage error (nothing read).
+// A StreamError of console.in or console.out ends the lines at once with "zrv-cli: " and its
+// message, exit code 1.
 // RunCli({"combine", "-t", "f32", "40", "49", "99", "9A"}, c) writes "3.15000009536743\n", gives 0.
 int RunCli(std::span<const std::string_view> args, Console& console);
 

@@ -3,21 +3,34 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
+// A standard stream that can no longer be read or written: the run stops at once, with exit code
+// 1. what() is the whole message without the program's name, with the system's reason, e.g.
+// "cannot write the output: Broken pipe".
+class StreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Source {
 public:
     virtual ~Source() = default;
-    // Up to `size` bytes into `buffer`; 0 at the end of the input.
+    // Up to `size` bytes into `buffer`, at least 1 unless at the end of the input: 0 at the end.
+    // May give fewer than there are to come (what a pipe holds now). Throws StreamError when the
+    // input cannot be read.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
 class Sink {
 public:
     virtual ~Sink() = default;
+    // Writes `text`, or keeps it to write later. Throws StreamError when the output cannot be
+    // written, then or from an earlier Write that was kept.
     virtual void Write(std::string_view text) = 0;
     // Writes out what Write kept, so that a reader sees it now.
     virtual void Flush() {}

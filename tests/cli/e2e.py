@@ -9,12 +9,17 @@ import csv
 import io
 import json
 import os
+import queue
+import resource
+import select
 import subprocess
 import sys
+import threading
 import unittest
 
 PROGRAM = []
 TIMEOUT = 60  # seconds for one run, Wine's start included
+PROMPT = 20  # seconds for an output line to follow its input line, Wine's start included
 
 
 def run(args, stdin=b"", env=None):
@@ -28,6 +33,73 @@ def run(args, stdin=b"", env=None):
 
 def lines(data):
     return data.decode("utf-8").split("\n")[:-1]
+
+
+def native():
+    """Whether the program runs by itself, not under Wine (which has its own reasons' words)."""
+    return len(PROGRAM) == 1
+
+
+class Running:
+    """The program running on pipes, each line it writes to standard output and error taken as it
+    comes, so that a test waits for one (a bounded wait) while it still feeds the input. With
+    watch_out=False the test reads standard output itself."""
+
+    def __init__(self, args, watch_out=True, **options):
+        self.process = subprocess.Popen(PROGRAM + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        bufsize=0, **options)
+        self.readers = []
+        self.out = self._reader(self.process.stdout) if watch_out else None
+        self.err = self._reader(self.process.stderr)
+
+    def _reader(self, stream):
+        lines = queue.Queue()
+
+        def read():
+            for line in iter(stream.readline, b""):
+                lines.put(line)
+            lines.put(None)  # the end
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        self.readers.append(reader)
+        return lines
+
+    @staticmethod
+    def next_line(lines):
+        """The next line, or fails the test after PROMPT seconds without one."""
+        try:
+            return lines.get(timeout=PROMPT)
+        except queue.Empty:
+            raise AssertionError(f"no line within {PROMPT} s") from None
+
+    def wait(self):
+        """The exit code, once the program ends by itself within PROMPT seconds."""
+        try:
+            return self.process.wait(timeout=PROMPT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"still running {PROMPT} s later") from None
+
+    def rest(self, lines):
+        """What is left of `lines` up to the end."""
+        left = []
+        while (line := self.next_line(lines)) is not None:
+            left.append(line)
+        return left
+
+    def close(self):
+        """Ends the program if it still runs and lets the readers see the end."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for reader in self.readers:
+            reader.join(PROMPT)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            try:
+                stream.close()
+            except OSError:  # input that the program no longer read
+                pass
 
 
 class Operands(unittest.TestCase):
@@ -187,6 +259,128 @@ class Readme(unittest.TestCase):
                                       timeout=TIMEOUT)
                 got = [line.strip() for line in done.stdout.decode("utf-8").splitlines()]
                 self.assertEqual(sorted(got), sorted(expected))
+
+class Streams(unittest.TestCase):
+    def test_a_last_line_without_a_line_end(self):
+        rows = [
+            (["split", "-t", "u16"], b"1\n100", 0, ["00 01", "00 64"], b""),
+            (["combine", "-t", "f32"], b"0000\n40490FDB", 1, ["", "3.14159274101257"],
+             b"zrv-cli: line 1: f32 takes 4 bytes, not 2\n"),
+            (["combine", "-t", "u16"], b"0001\r\n" + b" " * 65530 + b"0002", 0, ["1", "2"], b""),
+        ]
+        for args, data, code, out, err in rows:
+            with self.subTest(data=data[:20]):
+                status, stdout, stderr = run(args, data)
+                self.assertEqual((status, lines(stdout), stderr), (code, out, err))
+
+    def test_lines_written_slowly_come_out_one_by_one(self):
+        """A writer that sends a line and waits for its output, as `tail -f` or a person at a
+        terminal does; the output of the lines so far must be the batch's of the same lines, also
+        on standard error."""
+        frame = b"01 03 04 40 49 99 9A D4 1E\n"
+        rows = [
+            (["combine", "-t", "f32"], [b"3F800000\n", b"xx\n", b"\n", b"40000000\r\n"]),
+            (["split", "-t", "u16", "-f", "csv"], [b"", b"1\n", b"10", b"0\n"]),
+            (["frame", "-t", "f32"], [frame, b"01 03 04 40 49 99 9A D4 1F\n", frame]),
+        ]
+        for args, writes in rows:
+            with self.subTest(args=args):
+                running = Running(args)
+                try:
+                    sent = b""
+                    out_seen, err_seen = 0, 0
+                    for data in writes:
+                        running.process.stdin.write(data)
+                        sent += data
+                        whole = sent[:sent.rfind(b"\n") + 1]
+                        _, out, err = run(args, whole)
+                        out, err = out.splitlines(True), err.splitlines(True)
+                        for expected in out[out_seen:]:
+                            self.assertEqual(running.next_line(running.out), expected, whole)
+                        for expected in err[err_seen:]:
+                            self.assertEqual(running.next_line(running.err), expected, whole)
+                        out_seen, err_seen = len(out), len(err)
+                    running.process.stdin.close()
+                    running.wait()
+                    self.assertEqual((running.rest(running.out), running.rest(running.err)),
+                                     ([], []))
+                finally:
+                    running.close()
+
+    def test_output_that_is_closed_stops_the_run(self):
+        """`zrv-cli decode < endless | head -1`: once head has gone, the program stops at its next
+        write, says why and exits 1. SIGPIPE is left ignored (Python's own setting), as it is for
+        a Windows program, so that a Linux build reports the failed write too."""
+        running = Running(["decode"], watch_out=False, restore_signals=False)
+        stop = threading.Event()
+
+        def feed():
+            block = b"4049999A\n" * 10000
+            try:
+                while not stop.is_set():
+                    running.process.stdin.write(block)
+            except OSError:  # the program has ended
+                pass
+
+        feeder = threading.Thread(target=feed, daemon=True)
+        feeder.start()
+        try:
+            out = running.process.stdout
+            self.assertTrue(select.select([out], [], [], PROMPT)[0], f"no output in {PROMPT} s")
+            self.assertTrue(out.read(4096).startswith(b"type  name"))
+            out.close()
+            self.assertEqual(running.wait(), 1)
+            (message,) = running.rest(running.err)
+            if native():
+                self.assertEqual(message, b"zrv-cli: cannot write the output: Broken pipe\n")
+            else:
+                self.assertRegex(message, rb"^zrv-cli: cannot write the output: \S.*\n$")
+        finally:
+            stop.set()
+            running.close()
+            feeder.join(PROMPT)
+
+    def test_input_that_cannot_be_read(self):
+        """Standard input a directory, or closed: a failure with the system's reason, exit 1."""
+        closed = ["/bin/sh", "-c", 'exec "$@" <&-', "sh"]
+        rows = [
+            ("a directory", [], "/", "Is a directory"),
+            ("closed", closed, None, "Bad file descriptor"),
+        ]
+        for note, prefix, path, reason in rows:
+            with self.subTest(note):
+                stdin = os.open(path, os.O_RDONLY) if path else None
+                try:
+                    done = subprocess.run(prefix + PROGRAM + ["combine", "-t", "u16"], stdin=stdin,
+                                          capture_output=True, timeout=TIMEOUT)
+                finally:
+                    if stdin is not None:
+                        os.close(stdin)
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                if native():
+                    self.assertEqual(done.stderr,
+                                     f"zrv-cli: cannot read the standard input: {reason}\n"
+                                     .encode())
+                else:
+                    self.assertRegex(done.stderr,
+                                     rb"^zrv-cli: cannot read the standard input: \S.*\n$")
+
+    def test_failing_lines_are_reported_in_blocks(self):
+        """Each line's message goes to standard error in blocks, as output does, not in a write
+        of its own: a batch of failing lines spends no more time in the system than one of lines
+        that convert. (System time, not wall time, which a loaded machine stretches.)"""
+        count = 300000
+
+        def system_seconds(data):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_stime
+            status, stdout, stderr = run(["combine", "-t", "f32"], data)
+            spent = resource.getrusage(resource.RUSAGE_CHILDREN).ru_stime - before
+            return spent, status, stdout.count(b"\n"), stderr.count(b"\n")
+
+        good = min(system_seconds(b"3F800000\n" * count) for _ in range(2))
+        bad = min(system_seconds(b"3F80000G\n" * count) for _ in range(2))
+        self.assertEqual((good[1:], bad[1:]), ((0, count, 0), (1, count, count)))
+        self.assertLess(bad[0], good[0] + 0.25, f"{bad[0]:.2f} s against {good[0]:.2f} s")
 
 
 if __name__ == "__main__":

@@ -343,7 +343,7 @@ class Watch(unittest.TestCase):
             finally:
                 watch.kill()
             self.assertEqual(watch.returncode, 0)
-            self.assertRegex(err.decode(), r"zrv-cli: \d+ polls, 0 failed")
+            self.assertRegex(err.decode(), r"zrv-cli: \d+ polls?, 0 failed")
 
 
 class Scan(unittest.TestCase):
