@@ -1,11 +1,12 @@
 #!/bin/bash
-# Builds the Windows installer from the configured zrv.wxs: stripped copies of the two executables
-# and the icon beside it, wixl, then the database code page set to UTF-8 and the Chinese texts of
+# Builds the Windows installer from the configured zrv.wxs: stripped copies of the two executables,
+# the icon and the other FILEs it names (libmodbus's licence and sources) beside it, wixl, then the database code page set to UTF-8 and the Chinese texts of
 # the .wxs (product name, shortcut name, downgrade message) written into their rows, which wixl
 # leaves empty, and the PATH entry for zrv-cli added, which wixl cannot write.
-# Usage: make-msi.sh WXS EXE CLI_EXE ICON STRIP OUTPUT
+# Usage: make-msi.sh WXS EXE CLI_EXE ICON STRIP OUTPUT [FILE...]
 set -euo pipefail
 wxs="$1" exe="$2" cli_exe="$3" icon="$4" strip="$5" output="$6"
+files=("${@:7}")
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
@@ -13,6 +14,7 @@ trap 'rm -rf "$stage"' EXIT
 "$strip" -o "$stage/zrv-cli.exe" "$cli_exe"
 cp "$icon" "$stage/zrv.ico"
 cp "$wxs" "$stage/zrv.wxs"
+((${#files[@]} == 0)) || cp "${files[@]}" "$stage/"
 (cd "$stage" && wixl -a x64 -o zrv.msi zrv.wxs)
 
 # attribute_of ELEMENT ATTRIBUTE: the attribute as written on the element's first line in the .wxs

@@ -112,14 +112,17 @@ class Operands(unittest.TestCase):
             (["combine", "-t", "IEEE 单精度浮点数", "0x3F800000"], "1"),
             (["split", "-t", "f32", "-d", "\u066b", "0\u066b5"], "3F 00 00 00"),
             (["combine", "-t", "f32", "-d", "\u066b", "3F000000"], "0\u066b5"),
-            (["--version"], "zrv-cli 1.0.0.0"),
         ]
         for args, out in rows:
             with self.subTest(args=args):
                 status, stdout, stderr = run(args)
                 self.assertEqual((status, lines(stdout), stderr), (0, [out], b""))
 
-    def test_help_and_usage(self):
+    def test_version_help_and_usage(self):
+        status, stdout, stderr = run(["--version"])
+        self.assertEqual((status, stderr), (0, b""))
+        self.assertRegex(stdout.decode(), r"^zrv-cli 1\.0\.0\.0\n"
+                         r"uses libmodbus \d+\.\d+\.\d+ \(LGPL-2\.1-or-later\)\n$")
         status, stdout, _ = run(["--help"])
         self.assertEqual(status, 0)
         self.assertIn("Examples:", stdout.decode())

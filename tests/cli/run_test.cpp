@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <modbus.h>
 
 #include "cli/ByteText.h"
 #include "cli/Table.h"
@@ -161,10 +162,19 @@ TEST_F(Cli, UsageErrorsExitTwoAndReadNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("zrv-cli: combine needs a data type", 0), 0U) << r.err;
     EXPECT_NE(r.err.find("Try 'zrv-cli --help'"), std::string::npos);
-    EXPECT_EQ(RunCli({"--version"}).out, "zrv-cli 1.0.0.0\n");
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+}
+
+// --version names the libmodbus of the header the program was built with; it is the one linked.
+TEST_F(Cli, VersionNamesTheLinkedLibmodbus) {
+    const std::string linked = std::to_string(libmodbus_version_major) + "." +
+                               std::to_string(libmodbus_version_minor) + "." +
+                               std::to_string(libmodbus_version_micro);
+    const auto r = RunCli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zrv-cli 1.0.0.0\nuses libmodbus " + linked + " (LGPL-2.1-or-later)\n");
 }
 
 // What split writes comes back from combine and the other way round, the texts that are no

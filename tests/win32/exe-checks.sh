@@ -3,9 +3,10 @@
 #   exe-checks.sh version WINEPREFIX EXE VERSION_INFO_EXE VERSION
 #       the version resource as Windows reads it (GetFileVersionInfoW under Wine): the numeric
 #       file and product versions and the strings
-#   exe-checks.sh imports OBJDUMP EXE
+#   exe-checks.sh imports OBJDUMP EXE [DLL...]
 #       the DLLs it imports: system DLLs only, so that the one file runs on any Windows; a runtime
-#       DLL of the compiler (libstdc++, libgcc, winpthread) would be missing there
+#       DLL of the compiler (libstdc++, libgcc, winpthread) would be missing there. The DLLs named
+#       are allowed besides those of the window (e.g. ws2_32.dll for zrv-cli's MODBUS TCP).
 set -euo pipefail
 
 source "$(dirname "$0")/../checks.sh"
@@ -36,6 +37,9 @@ case "$1" in
         check "imports some DLL" "yes" "$([[ -n "$dlls" ]] && echo yes || echo no)"
         system=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll"
         system+=" ole32.dll oleaut32.dll shcore.dll shell32.dll user32.dll uxtheme.dll version.dll "
+        for extra in "${@:4}"; do
+            system+="${extra,,} "
+        done
         for dll in $dlls; do
             check "imports $dll: a system DLL" "yes" \
                 "$([[ "$system" == *" $dll "* ]] && echo yes || echo no)"

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs the Windows installer package under Wine as an administrator would, silently, checks
-# what it put in place (both programs, the PATH entry that finds zrv-cli, Start-menu shortcut,
-# uninstall entry), uninstalls it and checks that all of it is gone and PATH is as before. Needs a
-# display (msiexec loads the window system): run it through with-display.sh.
+# what it put in place (both programs, libmodbus's licence and complete source beside them, the
+# PATH entry that finds zrv-cli, Start-menu shortcut, uninstall entry), uninstalls it and checks
+# that all of it is gone and PATH is as before. Needs a display (msiexec loads the window system):
+# run it through with-display.sh.
 # Usage: msi.sh WINEPREFIX MSI VERSION
 set -euo pipefail
 source "$(dirname "$0")/../../tools/wine.sh"
@@ -15,6 +16,7 @@ source "$(dirname "$0")/../checks.sh"
 product_code="$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "ProductCode" {print $2}' | tr -d '\r')"
 program="$WINEPREFIX/drive_c/Program Files/zrv/zrv.exe"
 cli="$WINEPREFIX/drive_c/Program Files/zrv/zrv-cli.exe"
+folder="$(dirname "$program")"
 # Per machine the shortcut belongs in the common Start menu; Wine's msiexec puts it in the user's.
 shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk"
     "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/数据转换工具.lnk")
@@ -48,11 +50,22 @@ wine msiexec /i "$(winepath -w "$msi")" /qn || status=$?
 check "msiexec /i exit code" "0" "$status"
 check "program in Program Files" "yes" "$(yes_no test -s "$program")"
 check "zrv-cli.exe beside it" "yes" "$(yes_no test -s "$cli")"
+# zrv-cli.exe links libmodbus statically: its licence, and its source as Debian's source package,
+# the .dsc and every file that it names.
+check "libmodbus licence beside it" "yes" "$(yes_no test -s "$folder/libmodbus-COPYING.LESSER.txt")"
+check "libmodbus copyright file beside it" "yes" "$(yes_no test -s "$folder/libmodbus-copyright.txt")"
+dsc="$(find "$folder" -maxdepth 1 -name 'libmodbus_*.dsc' 2>/dev/null | head -n1 || true)"
+check "libmodbus source package (.dsc) beside it" "yes" "$(yes_no test -s "$dsc")"
+if [[ -n "$dsc" ]]; then
+    for name in $(sed -n '/^Files:/,/^[^ ]/ s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc"); do
+        check "libmodbus source $name beside it" "yes" "$(yes_no test -s "$folder/$name")"
+    done
+fi
 check "install folder at the end of the system PATH" "$path_before;"'C:\Program Files\zrv\' \
     "$(system_path)"
 # A console started now finds the program by its name alone, as cmd searches PATH.
 check "zrv-cli found through PATH" "zrv-cli $version" \
-    "$(cd / && wine cmd /c zrv-cli --version 2>&1 | tr -d '\r')"
+    "$(cd / && wine cmd /c zrv-cli --version 2>&1 | tr -d '\r' | head -n1)"
 check "Start-menu shortcut 数据转换工具" "1" "$(shortcut | grep -c . || true)"
 check "shortcut points at the program" "yes" \
     "$(yes_no grep -aq 'zrv\\zrv.exe' "$(shortcut | head -n1)")"
@@ -75,7 +88,7 @@ if [[ "$path_after" == "$path_before;" ]]; then
     wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH \
         /t REG_EXPAND_SZ /d "$path_before" /f >/dev/null
 fi
-check "install folder removed" "no" "$(yes_no test -e "$(dirname "$program")")"
+check "install folder removed" "no" "$(yes_no test -e "$folder")"
 check "shortcut removed" "" "$(shortcut)"
 check "uninstall entry removed" "" "$(key_values "$uninstall_key")"
 check "our registry key removed" "" "$(key_values 'HKLM\Software\zrv')"
