@@ -86,10 +86,11 @@ spy_off() {
 # 10 s) until something else arrived and prints it, or prints the mark when nothing came.
 clipboard_mark="(nothing copied)"
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+marked() { [[ "$(clipboard)" == "$clipboard_mark" ]]; }
 mark_clipboard() {
     printf '%s' "$clipboard_mark" | xclip -selection clipboard
     # xclip may take the selection only after it has returned.
-    wait_until "the clipboard holds the mark" eval '[[ "$(clipboard)" == "$clipboard_mark" ]]'
+    wait_until "the clipboard holds the mark" marked
 }
 copied() {
     local out=""

@@ -11,6 +11,7 @@ source "$(dirname "$0")/../checks.sh"
 source "$(dirname "$0")/../x11.sh"
 
 other_zrv() { windows_of zrv | grep -v -x "$main"; }
+no_report() { [[ -z "$(other_zrv)" ]]; }
 has() { grep -q "$1" <<<"$2" && echo yes || echo no; }
 # mwm_bits WINDOW FIELD MASK: FIELD (1 functions, 2 decorations) of _MOTIF_WM_HINTS and MASK, or
 # "unset" without the hint or its flag
@@ -109,6 +110,7 @@ spy_off
 check "report not minimised" "no" "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$box" _NET_WM_STATE)")"
 check "main window not minimised with it" "no" \
     "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$main" _NET_WM_STATE)")"
+wait_until "the report is active" ready "$box"
 xdotool key ctrl+c
 check_soon "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
     'xclip -o -selection clipboard'
@@ -158,12 +160,13 @@ click "${split[@]}"
 box="$(wait_for other_zrv | head -n1)"
 check_soon "link: report caption" '"Convert"' 'name_of "$box"'
 check_soon "link: report window class" 'WM_CLASS(STRING) = "zrv", "zrv"' 'xprop -id "$box" WM_CLASS'
+wait_until "the report is active" ready "$box"
 screenshot "$shots/zrv-e2e-report-zh_CN.png"
 xdotool key ctrl+c
 check_soon "link: report text and Qt's Chinese OK" "$(printf -- '---------------------------\nConvert\n---------------------------\nFloating point overflow.\n---------------------------\n确定   \n---------------------------')" \
     'xclip -o -selection clipboard' 
 xdotool key Return
-wait_until "the report has closed" eval '[[ -z "$(other_zrv)" ]]'
+wait_until "the report has closed" no_report
 xdotool windowactivate "$main"
 wait_until "the window is active" ready "$main"
 xdotool key alt+F4

@@ -153,6 +153,7 @@ box="$(wait_for report_box || true)"
 check "report on the display" "yes" "$([[ -n "$box" ]] && echo yes || echo no)"
 check "report above the main window" "yes" \
     "$([[ -n "$box" && "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
+wait_until "the report is active" ready "$box"
 screenshot "$shots/zrv-e2e-report.png"
 xdotool key Return
 check_soon "report closed" "" 'probe report' 
