@@ -109,11 +109,13 @@ copied() {
 popup_before=""
 popup=""
 new_windows() { comm -13 <(echo "$popup_before") <(shown_windows "$pid"); }
+popup_shown() { [[ -n "$(new_windows)" ]]; }
 popup_gone() { [[ -z "$(comm -12 <(echo "$popup") <(shown_windows "$pid"))" ]]; }
 open_popup() {
     popup_before="$(shown_windows "$pid")"
     "$@"
-    popup="$(wait_for new_windows)" || { echo "FAIL waiting until a popup shows"; return 1; }
+    wait_until "a popup of the program shows" popup_shown
+    popup="$(new_windows)"
 }
 close_popup() {
     "$@"
