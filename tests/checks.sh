@@ -25,6 +25,27 @@ check_soon() {
     check "$1" "$2" "$out"
 }
 
+# poll COMMAND...: runs the command again until it succeeds, for up to 10 s; returns 1 when it never
+# does. For what an input brings about, before a check of it.
+poll() {
+    for _ in $(seq 200); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# wait_until WHAT COMMAND...: poll, and when the command never succeeds prints "FAIL waiting until
+# WHAT" and returns 1, which ends a script under set -e: what it would do next has no ground. For
+# what an input must have brought about before the next one.
+wait_until() {
+    local what="$1"
+    shift
+    poll "$@" && return 0
+    echo "FAIL waiting until $what"
+    return 1
+}
+
 # yes_no COMMAND...: "yes" when the command succeeds, else "no", for check's ACTUAL.
 yes_no() { "$@" && echo yes || echo no; }
 

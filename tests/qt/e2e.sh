@@ -10,15 +10,8 @@ mkdir -p "$shots"
 source "$(dirname "$0")/../checks.sh"
 source "$(dirname "$0")/../x11.sh"
 
-# The managed windows of a class, bottom of the stacking order first.
-windows_of() {
-    local w
-    for w in $(clients); do
-        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q "\"$1\"" && echo "$w"
-    done
-    return 0
-}
 other_zrv() { windows_of zrv | grep -v -x "$main"; }
+no_report() { [[ -z "$(other_zrv)" ]]; }
 has() { grep -q "$1" <<<"$2" && echo yes || echo no; }
 # mwm_bits WINDOW FIELD MASK: FIELD (1 functions, 2 decorations) of _MOTIF_WM_HINTS and MASK, or
 # "unset" without the hint or its flag
@@ -34,48 +27,25 @@ LC_ALL=de_DE.UTF-8 "$program" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 main="$(wait_for windows_of zrv | head -n1)"
-settle
-
-# The client area's origin on the screen, for clicks at the layout's coordinates.
-read -r x0 y0 < <(xwininfo -id "$main" |
-    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-at() { xdotool mousemove "$((x0 + $1))" "$((y0 + $2))"; }
-click() { at "$1" "$2"; xdotool click 1; sleep 0.1; }
-type_into() {  # type_into X Y TEXT: click the field, select all, type
-    click "$1" "$2"
-    xdotool key ctrl+a
-    xdotool type --delay 20 -- "$3"
-}
-read_field() {  # read_field X Y: click, select all, copy, read the clipboard
-    click "$1" "$2"
-    xdotool key ctrl+a ctrl+c
-    sleep 0.1
-    xclip -o -selection clipboard 2>/dev/null || true
-}
-select_type() {  # select_type INDEX: open the list, pick with the keys
-    click 128 75
-    xdotool key Home
-    for _ in $(seq "$1"); do xdotool key Down; done
-    xdotool key Return
-    sleep 0.1
-}
+wait_until "the window is shown and active" ready "$main"
+aim_at "$main"
 byte0=(36 34) byte1=(68 34) byte2=(100 34) byte3=(132 34) result=(76 114)
 combine=(72 148) split=(168 148)
 
 echo "== frame"
-check "caption" '"数据转换工具（ZRV）"' "$(xprop -id "$main" _NET_WM_NAME | sed 's/.* = //')"
+check "caption" '"数据转换工具（ZRV）"' "$(name_of "$main")"
 check "window class is the title" 'WM_CLASS(STRING) = "zrv", "zrv"' "$(xprop -id "$main" WM_CLASS)"
 read -r left _ top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.* = //; s/,//g')
 check "frame position" "365 161" "$((x0 - left)) $((y0 - top))"
-check "client size" "258x190" "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+check "client size" "258x190" "$(client_size "$main")"
 actions="$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)"
 check "can close" "yes" "$(grep -q _NET_WM_ACTION_CLOSE <<<"$actions" && echo yes || echo no)"
 check "can minimise" "yes" "$(grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions" && echo yes || echo no)"
 check "cannot maximise" "no" "$(grep -q _NET_WM_ACTION_MAXIMIZE <<<"$actions" && echo yes || echo no)"
 check "cannot resize" "no" "$(grep -q _NET_WM_ACTION_RESIZE <<<"$actions" && echo yes || echo no)"
 xdotool windowsize "$main" 400 300
-settle
-check "size request refused" "258x190" "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+rest
+check "size request refused" "258x190" "$(client_size "$main")"
 
 echo "== combine and split"
 click "${combine[@]}"
@@ -101,85 +71,75 @@ check "Combine MODBUS signed" "-12345678" "$(read_field "${result[@]}")"
 # A field that a middle or right click brings the focus to has its whole text selected.
 click "${combine[@]}"
 at "${byte1[@]}"
-xdotool click 2
-sleep 0.1
-xdotool key ctrl+c
-sleep 0.1
-check "middle click selects all" "2e" "$(xclip -o -selection clipboard)"
+mark_clipboard
+xdotool click 2 key ctrl+c
+check "middle click selects all" "2e" "$(copied)"
 click "${combine[@]}"
 at "${byte2[@]}"
-xdotool click 3
-sleep 0.3
-xdotool key Escape ctrl+c
-sleep 0.1
-check "right click selects all" "e9" "$(xclip -o -selection clipboard)"
+mark_clipboard
+open_popup xdotool click 3  # the field's menu
+close_popup xdotool key Escape
+xdotool key ctrl+c
+check "right click selects all" "e9" "$(copied)"
 check "middle click pasted nothing" "2e" "$(read_field "${byte1[@]}")"
 at 240 120
-settle
-import -window root "$shots/zrv-e2e-window.png"
+screenshot "$shots/zrv-e2e-window.png"
 
 echo "== error report"
 select_type 4
 type_into "${result[@]}" 1e300
 click "${split[@]}"
 box="$(wait_for other_zrv | head -n1)"
-check_soon "report caption" '"zrv"' 'xprop -id "$box" _NET_WM_NAME | sed "s/.* = //"'
+check_soon "report caption" '"zrv"' 'name_of "$box"'
 check_soon "report above the main window" "yes" \
     '[[ "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no'
-settle
-import -window root "$shots/zrv-e2e-report.png"
+screenshot "$shots/zrv-e2e-report.png"
 actions="$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
 check "report can close" "yes" "$(has _NET_WM_ACTION_CLOSE "$actions")"
 check "report cannot maximise" "no" "$(has _NET_WM_ACTION_MAXIMIZE "$actions")"
 # MWM: functions minimise 8, maximise 16; decorations minimise 32, maximise 64.
 check "report frame asks for no minimise or maximise" "0" "$(mwm_bits "$box" 1 24)"
 check "report frame has no minimise or maximise button" "0" "$(mwm_bits "$box" 2 96)"
-# openbox offers minimise on every window whatever the hints; the report comes back at once.
+# openbox offers minimise on every window whatever the hints; the report comes back at once: its
+# state changes twice (hidden, shown again), or more, and ends without "hidden".
+spy_on "$box" _NET_WM_STATE
 xdotool windowminimize "$box"
-settle
+back() { (($(spied_changes) >= 2)) && ! grep -q _NET_WM_STATE_HIDDEN <<<"$(spied_value)"; }
+poll back || true  # the checks tell what came instead
+spy_off
 check "report not minimised" "no" "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$box" _NET_WM_STATE)")"
 check "main window not minimised with it" "no" \
     "$(has _NET_WM_STATE_HIDDEN "$(xprop -id "$main" _NET_WM_STATE)")"
+wait_until "the report is active" ready "$box"
 xdotool key ctrl+c
 check_soon "Ctrl+C in the report" "$(printf -- '---------------------------\nzrv\n---------------------------\nFloating point overflow.\n---------------------------\nOK   \n---------------------------')" \
     'xclip -o -selection clipboard'
 xdotool key Return
 check_soon "report closed" "" other_zrv
 check "byte fields unchanged" "fb" "$(read_field "${byte0[@]}")"
-check "topmost after the report" "yes" \
-    "$(xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && echo yes || echo no)"
+check "topmost after the report" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
 
 echo "== topmost"
 xmessage -geometry 400x200+300+150 "another program" &
 other_pid=$!
 trap 'kill "$pid" "$other_pid" 2>/dev/null || true' EXIT
 other="$(wait_for windows_of xmessage | head -n1)"
-above_other() {
-    xdotool windowactivate "$other" 2>/dev/null || true
-    xdotool windowraise "$other"
-    check_soon "$1: other program active" "$other" 'printf "0x%x" "$(xdotool getactivewindow)"'
-    settle  # what the raise may still do to the stacking order
-    check "$1: window above it" "yes" \
-        "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
-}
-other="$(printf '0x%x' "$other")"
-above_other "at start"
-import -window root "$shots/zrv-e2e-topmost.png"
+above_other "at start" "$main" "$other"
+screenshot "$shots/zrv-e2e-topmost.png"
 xdotool windowminimize "$main"
-check_soon "minimised" "yes" \
-    'xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && echo yes || echo no' 
+check_soon "minimised" "yes" 'yes_no has_state "$main" _NET_WM_STATE_HIDDEN'
 xdotool windowactivate "$main"
-settle
-above_other "after restore"
+wait_until "the window is back and active" ready "$main"
+above_other "after restore" "$main" "$other"
 
 echo "== close"
 xdotool windowactivate "$main"
-settle
+wait_until "the window is active" ready "$main"
 xdotool key alt+F4
 status=0
 wait "$pid" || status=$?
 check "exit code" "0" "$status"
-import -window root "$shots/zrv-e2e-closed.png"
+screenshot "$shots/zrv-e2e-closed.png"
 
 echo "== started through a link, in Chinese"
 # The title follows the link's name; the window class stays the installed program's. Qt's own
@@ -192,22 +152,23 @@ main="$(wait_for windows_of zrv | head -n1)"
 check_soon "link: window class" 'WM_CLASS(STRING) = "zrv", "zrv"' 'xprop -id "$main" WM_CLASS'
 check_soon "link: icon name is the title" '"Convert"' \
     'xprop -id "$main" _NET_WM_ICON_NAME | sed "s/.* = //"'
-settle
+wait_until "the window is shown and active" ready "$main"
+aim_at "$main"
 select_type 4
 type_into "${result[@]}" 1e300
 click "${split[@]}"
 box="$(wait_for other_zrv | head -n1)"
-check_soon "link: report caption" '"Convert"' 'xprop -id "$box" _NET_WM_NAME | sed "s/.* = //"'
+check_soon "link: report caption" '"Convert"' 'name_of "$box"'
 check_soon "link: report window class" 'WM_CLASS(STRING) = "zrv", "zrv"' 'xprop -id "$box" WM_CLASS'
-settle
-import -window root "$shots/zrv-e2e-report-zh_CN.png"
+wait_until "the report is active" ready "$box"
+screenshot "$shots/zrv-e2e-report-zh_CN.png"
 xdotool key ctrl+c
 check_soon "link: report text and Qt's Chinese OK" "$(printf -- '---------------------------\nConvert\n---------------------------\nFloating point overflow.\n---------------------------\n确定   \n---------------------------')" \
     'xclip -o -selection clipboard' 
 xdotool key Return
-settle
+wait_until "the report has closed" no_report
 xdotool windowactivate "$main"
-settle
+wait_until "the window is active" ready "$main"
 xdotool key alt+F4
 status=0
 wait "$pid" || status=$?

@@ -30,7 +30,6 @@ windows_of_pid() {  # the managed windows of a process, bottom of the stacking o
     done
     return 0
 }
-name_of() { xprop -id "$1" _NET_WM_NAME | sed 's/.* = //'; }
 main_window() {
     local w
     for w in $(windows_of_pid "$pid"); do
@@ -38,7 +37,6 @@ main_window() {
     done
     return 0
 }
-has_state() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
 
 wine "$program" &
 pid=$!
@@ -50,36 +48,9 @@ cleanup() {
 trap cleanup EXIT
 main="$(wait_for main_window | head -n1)"
 wait_for probe edits >/dev/null
-settle
+wait_until "the window is shown and active" ready "$main"
+aim_at "$main"
 
-read -r x0 y0 < <(xwininfo -id "$main" |
-    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-at() { xdotool mousemove "$((x0 + $1))" "$((y0 + $2))"; }
-click() { at "$1" "$2"; xdotool click 1; sleep 0.1; }
-type_into() {  # type_into X Y TEXT: click the field, select all, delete, type
-    click "$1" "$2"
-    xdotool key ctrl+a BackSpace
-    [[ -z "$3" ]] || xdotool type --delay 20 -- "$3"
-}
-read_field() {  # read_field X Y: click, select all, copy, read the clipboard
-    local sentinel="(nothing copied)" out
-    printf '%s' "$sentinel" | xclip -selection clipboard
-    click "$1" "$2"
-    xdotool key ctrl+a ctrl+c
-    for _ in $(seq 20); do
-        out="$(xclip -o -selection clipboard 2>/dev/null || true)"
-        [[ "$out" != "$sentinel" ]] && break
-        sleep 0.1
-    done
-    echo "$out"
-}
-select_type() {  # select_type INDEX: open the list, pick with the keys
-    click 128 75
-    xdotool key Home
-    for _ in $(seq "$1"); do xdotool key Down; done
-    xdotool key Return
-    sleep 0.1
-}
 byte_xy=("36 34" "68 34" "100 34" "132 34")
 result=(76 114) combine=(72 148) split=(168 148)
 bytes_shown() { probe edits | awk '$1 ~ /,24$/ {printf "%s%s", sep, ($2 == "shown" ? $3 : "-"); sep=" "}'; }
@@ -102,8 +73,7 @@ done
 check "taskbar entry shows the title" '"zrv"' "$([[ -n "$taskbar" ]] && name_of "$taskbar")"
 check "main window not in the taskbar" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_SKIP_TASKBAR)"
 check "position and client size" "365,161 258x190" "$(probe place)"
-check "client size on the display" "258x190" \
-    "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+check "client size on the display" "258x190" "$(client_size "$main")"
 check "topmost" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
 actions="$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)"
 check "can close" "yes" "$(yes_no grep -q _NET_WM_ACTION_CLOSE <<<"$actions")"
@@ -111,9 +81,8 @@ check "can minimise" "yes" "$(yes_no grep -q _NET_WM_ACTION_MINIMIZE <<<"$action
 check "cannot maximise" "no" "$(yes_no grep -q _NET_WM_ACTION_MAXIMIZE <<<"$actions")"
 check "cannot resize" "no" "$(yes_no grep -q _NET_WM_ACTION_RESIZE <<<"$actions")"
 xdotool windowsize "$main" 400 300
-settle
-check "size request refused" "258x190" \
-    "$(xwininfo -id "$main" | awk '/Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h}')"
+rest
+check "size request refused" "258x190" "$(client_size "$main")"
 
 echo "== combine"
 # type index, the four byte texts (the 16-bit types use two), value shown; a German locale
@@ -159,13 +128,12 @@ for row in "${split_rows[@]}"; do
     select_type "$type"
     type_into "${result[@]}" "$value"
     click "${split[@]}"
-    check "Split $note" "$bytes" "$(bytes_shown)"
+    check_soon "Split $note" "$bytes" bytes_shown
 done
 select_type 2
-check "a 16-bit Split wrote 00 into the hidden fields" "00 00 00 00" "$(bytes_shown)"
+check_soon "a 16-bit Split wrote 00 into the hidden fields" "00 00 00 00" bytes_shown
 at 240 120
-settle
-import -window root "$shots/zrv-e2e-window.png"
+screenshot "$shots/zrv-e2e-window.png"
 
 echo "== error report"
 select_type 4
@@ -174,14 +142,19 @@ type_into "${result[@]}" 1e300
 click "${split[@]}"
 report="$(wait_for probe report)"
 check "report caption and text" "$(printf '%s\n' zrv 'Floating point overflow.')" "$report"
-box=""
-for w in $(windows_of_pid "$pid"); do
-    [[ "$(name_of "$w")" == '"zrv"' && "$w" != "$taskbar" ]] && box="$w"
-done
+report_box() {
+    local w
+    for w in $(windows_of_pid "$pid"); do
+        [[ "$(name_of "$w")" == '"zrv"' && "$w" != "$taskbar" ]] && echo "$w"
+    done
+    return 0
+}
+box="$(wait_for report_box || true)"
 check "report on the display" "yes" "$([[ -n "$box" ]] && echo yes || echo no)"
 check "report above the main window" "yes" \
     "$([[ -n "$box" && "$(stack_index "$box")" -gt "$(stack_index "$main")" ]] && echo yes || echo no)"
-import -window root "$shots/zrv-e2e-report.png"
+wait_until "the report is active" ready "$box"
+screenshot "$shots/zrv-e2e-report.png"
 xdotool key Return
 check_soon "report closed" "" 'probe report' 
 check "byte fields unchanged" "3f 00 00 00" "$(bytes_shown)"
@@ -214,7 +187,7 @@ for row in "${hint_rows[@]}"; do
     if [[ -n "$hint" ]]; then
         check_soon "hint: $note" "$hint" 'probe status'
     else  # no hint: nothing to wait for, the status bar must stay empty
-        settle
+        rest
         check "hint: $note" "$hint" "$(probe status)"
     fi
 done
@@ -267,21 +240,22 @@ for row in "${tooltip_rows[@]}"; do
     check "tooltip hidden about 2500 ms later, $note" "yes" \
         "$([[ "$hidden_ms" != - ]] && ((hidden_ms - shown_ms >= 2000 && hidden_ms - shown_ms <= 4000)) && echo yes || echo no)"
 done
-sleep 0.5
+sleep 0.5  # as long as the tooltip's delay: time to show again, were it going to
 check "tooltip not shown again on the same button" "" "$(probe tooltip)"
-# A click hides the tooltip, and it stays away while the pointer stays on that button.
+# A click hides the tooltip, and it stays away while the pointer stays on that button. The pointer
+# rests away from the button first, so that it comes onto it anew; on it, it rests for less than the
+# tooltip's delay before the click, then for more than it.
 at 240 120
-settle
+sleep 0.3
 at "${combine[@]}"
 sleep 0.2
 xdotool click 1
 sleep 1.2
 check "no tooltip after a click, pointer still on the button" "" "$(probe tooltip)"
 at 240 120
-settle
+sleep 0.3
 at "${combine[@]}"
-sleep 1.2
-check "tooltip again once the pointer has come back" "将2个或4个字节合成一个数据" "$(probe tooltip)"
+check_soon "tooltip again once the pointer has come back" "将2个或4个字节合成一个数据" 'probe tooltip'
 
 echo "== tab order"
 # Four-byte layout; focus on Combine by a click, then Tab through the fields, typing into each:
@@ -299,8 +273,7 @@ xdotool key End  # the data-type list: the last item, MODBUS signed
 xdotool key Tab
 xdotool type --delay 20 -- "-12345678"
 xdotool key Tab space  # Split
-sleep 0.2
-check "Tab: data-type list, value field, Split" "FB 2E E9 D2" "$(bytes_shown)"
+check_soon "Tab: data-type list, value field, Split" "FB 2E E9 D2" bytes_shown
 
 echo "== changed decimal separator"
 select_type 4
@@ -331,28 +304,12 @@ restore_decimal=no
 echo "== topmost"
 xmessage -geometry 400x200+300+150 "another program" &
 other_pid=$!
-xmessage_window() {
-    local w
-    for w in $(clients); do
-        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"Xmessage"' && echo "$w"
-    done
-    return 0
-}
-other="$(wait_for xmessage_window | head -n1)"
-above_other() {
-    xdotool windowactivate "$other" 2>/dev/null || true
-    xdotool windowraise "$other"
-    check_soon "$1: other program active" "$other" 'printf "0x%x" "$(xdotool getactivewindow)"'
-    settle  # what the raise may still do to the stacking order
-    check "$1: window above it" "yes" \
-        "$([[ "$(stack_index "$main")" -gt "$(stack_index "$other")" ]] && echo yes || echo no)"
-}
-above_other "at start"
-import -window root "$shots/zrv-e2e-topmost.png"
+other="$(wait_for windows_of Xmessage | head -n1)"
+above_other "at start" "$main" "$other"
+screenshot "$shots/zrv-e2e-topmost.png"
 # Minimised, the program keeps only its taskbar entry (the application window), iconified; it comes
 # back whichever of its windows is activated: the taskbar entry, or the main window itself, as
 # `wmctrl -i -a` does it (_NET_ACTIVE_WINDOW, then XMapRaised).
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 activate_taskbar_entry() { [[ -n "$taskbar" ]] && xdotool windowactivate "$taskbar"; }
 activate_main_window() {
     xdotool windowactivate "$main" 2>/dev/null || true
@@ -367,16 +324,16 @@ for way in activate_taskbar_entry activate_main_window; do
     check_soon "$way: restored" "yes" 'yes_no viewable "$main"'
     check_soon "$way: taskbar entry restored" "no" \
         '[[ -n "$taskbar" ]] && yes_no has_state "$taskbar" _NET_WM_STATE_HIDDEN'
-    check_soon "$way: main window active" "$main" 'printf "0x%x" "$(xdotool getactivewindow)"'
+    check_soon "$way: main window active" "$main" active_window
     check "$way: the window answers" "yes" "$([[ "$(probe place)" == "365,161 258x190" ]] && echo yes || echo no)"
-    import -window root "$shots/zrv-e2e-restored-$way.png"
-    above_other "$way"
+    screenshot "$shots/zrv-e2e-restored-$way.png"
+    above_other "$way" "$main" "$other"
     check "$way: topmost after restore" "yes" "$(yes_no has_state "$main" _NET_WM_STATE_ABOVE)"
 done
 
 echo "== close"
 xdotool windowactivate "$main"
-settle
+wait_until "the window is active" ready "$main"
 xdotool key alt+F4
 for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
