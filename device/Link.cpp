@@ -86,6 +86,73 @@ std::string NumericHost(const Settings& settings) {
     return rc == 0 ? std::string(text) : settings.host;
 }
 
+#ifdef _WIN32
+
+// The library's connect on Windows watches the socket for writing only, and Winsock tells a
+// refused connection as an exception, so it waits the whole timeout and gives no reason. The
+// connection is made here instead, as the library makes it (non-blocking, no delay), and handed
+// to it; everything on it then is the library's.
+SOCKET Connect(const Settings& settings) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(settings.host.c_str(), settings.port.c_str(), &hints, &found) != 0 ||
+        found == nullptr) {
+        throw DeviceError(modbus::Message(kNameUnknown, Where(settings), settings.host));
+    }
+    const SOCKET s = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (s == INVALID_SOCKET) {
+        freeaddrinfo(found);
+        throw DeviceError(modbus::Message(kConnectFailed, Where(settings), WSAGetLastError()));
+    }
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof noDelay);
+    const int rc = connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen));
+    freeaddrinfo(found);
+    if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        const int error = WSAGetLastError();
+        closesocket(s);
+        throw DeviceError(error == WSAECONNREFUSED
+                              ? modbus::Message(kRefused, Where(settings))
+                              : modbus::Message(kConnectFailed, Where(settings), error));
+    }
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    const auto ms = settings.timeout.count();
+    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000 * 1000)};
+    const int ready = select(0, nullptr, &writable, &failed, &wait);
+    if (ready > 0 && FD_ISSET(s, &writable)) {
+        return s;
+    }
+    int error = 0;
+    int size = sizeof error;
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+    closesocket(s);
+    if (ready == 0) {
+        throw DeviceError(modbus::Message(kConnectTimeout, Where(settings), Ms(settings.timeout)));
+    }
+    switch (error) {
+        case WSAECONNREFUSED:
+            throw DeviceError(modbus::Message(kRefused, Where(settings)));
+        case WSAENETUNREACH:
+            throw DeviceError(modbus::Message(kNetUnreachable, Where(settings)));
+        case WSAEHOSTUNREACH:
+            throw DeviceError(modbus::Message(kHostUnreachable, Where(settings)));
+        default:
+            throw DeviceError(modbus::Message(kConnectFailed, Where(settings), error));
+    }
+}
+
+#endif
+
 }  // namespace
 
 struct Link::Context {
@@ -133,6 +200,11 @@ Link::Link(const Settings& settings) : settings_(settings), context_(std::make_u
                                 static_cast<std::uint32_t>(us % kMicrosecondsPerSecond));
     errno = 0;
 #ifdef _WIN32
+    if (!rtu) {
+        // The socket's number fits the library's int, as its own connect assumes.
+        modbus_set_socket(context_->ctx, static_cast<int>(Connect(settings)));
+        return;
+    }
     SetLastError(0);
 #endif
     if (modbus_connect(context_->ctx) == 0) {
