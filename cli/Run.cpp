@@ -44,13 +44,13 @@ public:
             converter_->Convert(input, slot, *printer_, faults_);
             printer_->EndInput();
         } catch (const InputError& e) {
-            Fail(slot, where, e.what());
+            Fail(slot, where, e.what(), input);
             return;
         } catch (const modbus::FrameError& e) {
-            Fail(slot, where, e.what());
+            Fail(slot, where, e.what(), input);
             return;
         } catch (const core::EMathError& e) {
-            Fail(slot, where, e.what());
+            Fail(slot, where, e.what(), input);
             return;
         }
         for (const std::string& fault : faults_) {
@@ -58,12 +58,22 @@ public:
         }
     }
 
-    void Fail(std::size_t slot, std::string_view where, std::string_view message) {
+    // A failed input's record: the command's common fields, its line, its error, and the input
+    // itself where the schema keeps it (split's).
+    void Fail(std::size_t slot, std::string_view where, std::string_view message,
+              std::string_view input = {}) {
         Report(where, message);
+        const Schema& schema = failure_.schema();
         failure_.Clear();
         converter_->Common(failure_);
-        failure_.SetNumber(failure_.schema().Find("line"), slot);
-        failure_.Set(failure_.schema().Find("error"), message);
+        failure_.SetNumber(schema.Find("line"), slot);
+        failure_.Set(schema.Find("error"), message);
+        if (const std::size_t kept = schema.Find("input"); kept < schema.columns.size()) {
+            const std::size_t first = input.find_first_not_of(' ');
+            if (first != std::string_view::npos) {
+                failure_.Set(kept, input.substr(first, input.find_last_not_of(' ') + 1 - first));
+            }
+        }
         printer_->Failure(failure_);
     }
 

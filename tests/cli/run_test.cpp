@@ -272,7 +272,8 @@ TEST_F(Cli, MachineFormatsKeepTheSlotOfAFailure) {
         json.out,
         "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"1\",\"bytes\":\"01 00\","
         "\"value\":\"1\"}\n"
-        "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"error\":\"\\\"x\\\" is not a number\"}\n");
+        "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"x\","
+        "\"error\":\"\\\"x\\\" is not a number\"}\n");
     const auto decode = RunCli({"decode", "-f", "json"}, "zz\n0001\n");
     EXPECT_EQ(Lines(decode.out).size(), 5U) << decode.out;
     EXPECT_EQ(Lines(decode.out)[0], "{\"line\":1,\"error\":\"\\\"zz\\\" is not hex\"}");
