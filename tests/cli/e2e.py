@@ -209,6 +209,7 @@ class Batch(unittest.TestCase):
 
 class Streams(unittest.TestCase):
     def test_a_last_line_without_a_line_end(self):
+        """The last line is read where it is, after the lines before it have been taken."""
         rows = [
             (["split", "-t", "u16"], b"1\n100", 0, ["00 01", "00 64"], b""),
             (["combine", "-t", "f32"], b"0000\n40490FDB", 1, ["", "3.14159274101257"],
