@@ -12,7 +12,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-LineReader::LineReader(Source& source) : source_(source), buffer_(kBufferSize) {}
+LineReader::LineReader(Source& source)
+    : source_(source), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 bool LineReader::Fill() {
     if (atEnd_) {
@@ -20,14 +21,14 @@ bool LineReader::Fill() {
     }
     if (begin_ == end_) {
         begin_ = end_ = 0;
-    } else if (end_ == buffer_.size()) {
+    } else if (end_ == kBufferSize) {
         // Only when full: a source of short reads (a pipe, a terminal) must not cost a move of the
         // unread part for each read. A line of up to kMaxLine + 1 bytes leaves room after the move.
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t n = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t n = source_.Read(buffer_.get() + end_, kBufferSize - end_);
     if (n == 0) {
         atEnd_ = true;
         return false;
@@ -39,8 +40,8 @@ bool LineReader::Fill() {
 // Drops the rest of a line too long to keep, through its line end.
 bool LineReader::SkipLine() {
     for (;;) {
-        const char* first = buffer_.data() + begin_;
-        const char* last = buffer_.data() + end_;
+        const char* first = buffer_.get() + begin_;
+        const char* last = buffer_.get() + end_;
         if (const char* nl = std::find(first, last, '\n'); nl != last) {
             begin_ += static_cast<std::size_t>(nl - first) + 1;
             return true;
@@ -59,8 +60,8 @@ bool LineReader::Next(std::string_view& line, bool& tooLong) {
     for (;;) {
         // Fill may move the unread part: positions are offsets from begin_, never pointers kept
         // across it.
-        const char* first = buffer_.data() + begin_;
-        const char* last = buffer_.data() + end_;
+        const char* first = buffer_.get() + begin_;
+        const char* last = buffer_.get() + end_;
         const char* nl = std::find(first + size, last, '\n');
         size = static_cast<std::size_t>(nl - first);
         found = nl != last;
@@ -78,7 +79,7 @@ bool LineReader::Next(std::string_view& line, bool& tooLong) {
         return false;
     }
     ++number_;
-    line = {buffer_.data() + begin_, size};
+    line = {buffer_.get() + begin_, size};
     begin_ += size + (found ? 1 : 0);
     if (line.ends_with('\r')) {
         line.remove_suffix(1);

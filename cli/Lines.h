@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "cli/Streams.h"
 
@@ -33,7 +33,8 @@ private:
     bool SkipLine();
 
     Source& source_;
-    std::vector<char> buffer_;
+    // Not cleared on allocation: a run over a few bytes touches a page of it, not all of it.
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::size_t number_ = 0;

@@ -29,13 +29,14 @@ namespace {
 
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 constexpr std::string_view kProgram = "zrv-cli: ";
-// The failures that end a run; %s stands for the system's reason.
+// The failures that end a run, with kReason where the system's reason goes.
+constexpr std::string_view kReason = "%s";
 constexpr std::string_view kCannotRead = "cannot read the standard input: %s";
 constexpr std::string_view kCannotWrite = "cannot write the output: %s";
 
 std::string WithReason(std::string_view message, const std::string& reason) {
     std::string text(message);
-    text.replace(text.find("%s"), 2, reason);
+    text.replace(text.find(kReason), kReason.size(), reason);
     return text;
 }
 

@@ -5,7 +5,11 @@
 namespace cli {
 
 // Runs the program on the process's own arguments and standard streams and gives its exit code.
-// A failure to write the output, or to allocate, ends it with a message and exit code 1.
+// Standard input is taken as it comes: the output of the lines read so far is written before a
+// read that may wait, and else in blocks, standard output's and error's at the same points. An
+// input that cannot be read, an output that can no longer be written, or memory that runs out,
+// ends it with "zrv-cli: MESSAGE" and exit code 1, e.g. "zrv-cli: cannot write the output: Broken
+// pipe" where SIGPIPE is ignored (by default it ends a Linux build as it does any program).
 #ifdef _WIN32
 int Main(int argc, wchar_t** argv);
 #else

@@ -40,6 +40,13 @@ def native():
     return len(PROGRAM) == 1
 
 
+def sanitized():
+    """Whether the program is built with AddressSanitizer, whose own calls to the system on each
+    exception outweigh what a test of the program's writes measures."""
+    with open(PROGRAM[-1], "rb") as program:
+        return b"AddressSanitizer" in program.read()
+
+
 class Running:
     """The program running on pipes, each line it writes to standard output and error taken as it
     comes, so that a test waits for one (a bounded wait) while it still feeds the input. With
@@ -265,6 +272,7 @@ class Readme(unittest.TestCase):
 
 class Streams(unittest.TestCase):
     def test_a_last_line_without_a_line_end(self):
+        """The last line is read where it is, after the lines before it have been taken."""
         rows = [
             (["split", "-t", "u16"], b"1\n100", 0, ["00 01", "00 64"], b""),
             (["combine", "-t", "f32"], b"0000\n40490FDB", 1, ["", "3.14159274101257"],
@@ -372,6 +380,8 @@ class Streams(unittest.TestCase):
         """Each line's message goes to standard error in blocks, as output does, not in a write
         of its own: a batch of failing lines spends no more time in the system than one of lines
         that convert. (System time, not wall time, which a loaded machine stretches.)"""
+        if sanitized():
+            self.skipTest("the sanitizer's calls to the system outweigh the writes")
         count = 300000
 
         def system_seconds(data):

@@ -93,6 +93,7 @@ TEST(LineReader, LinesWhateverTheirEndsAndLengths) {
         std::vector<std::string> lines;
         const char* note;
     } rows[] = {
+        {kMark + "1\r\n2\n100", {"1", "2", "100"}, "the example of Next"},
         {"1\n100", {"1", "100"}, "a last line without a line end, after another"},
         {"0000\n40490FDB", {"0000", "40490FDB"}, "the same, longer"},
         {"", {}, "no input"},
