@@ -248,7 +248,7 @@ class Readme(unittest.TestCase):
         readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
         with open(readme, encoding="utf-8") as f:
             text = f.read()
-        section = text[text.index("## The command line"):text.index("## Install and package")]
+        section = text[text.index("## The command line"):text.index("### Devices")]
         examples = []
         for block in section.split("\n\n"):
             lines = [line.strip() for line in block.splitlines()]
