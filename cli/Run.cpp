@@ -140,9 +140,9 @@ int Convert(const Options& options, Batch& batch, Console& console) {
     while (lines.Next(line, tooLong)) {
         where = "line " + std::to_string(lines.Number());
         if (tooLong) {
-            batch.Fail(lines.Number(), where,
-                       "the line is longer than " + std::to_string(LineReader::kMaxLine) +
-                           " bytes");
+            batch.Fail(
+                lines.Number(), where,
+                "the line is longer than " + std::to_string(LineReader::kMaxLine) + " bytes");
         } else if (IsBlank(line)) {
             batch.Blank();
         } else {

@@ -1,8 +1,8 @@
 #include "cli/System.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <span>

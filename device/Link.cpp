@@ -37,7 +37,7 @@ constexpr char kPortMissing[] = "cannot open the serial port {}: it does not exi
 constexpr char kPortDenied[] = "cannot open the serial port {}: permission denied";
 constexpr char kPortBusy[] = "cannot open the serial port {}: it is in use";
 constexpr char kPortNoTty[] = "cannot open the serial port {}: it is not a serial port";
-constexpr char kPortSettings[] = "cannot open the serial port {}: it does not take {} baud, parity {}, {} data bits, {} stop bits";
+constexpr char kPortSettings[] = "cannot open the serial port {}: it does not take {} baud, parity {}, {} data bits and {}";
 constexpr char kPortFailed[] = "cannot open the serial port {}: error {}";
 constexpr char kNoAnswer[] = "no answer from unit {} within {} ms";
 constexpr char kCut[] = "the answer from unit {} stopped before it was whole";
@@ -238,9 +238,9 @@ Link::Link(const Settings& settings) : settings_(settings), context_(std::make_u
         throw DeviceError(modbus::Message(kPortBusy, where));
     }
     if (last == ERROR_INVALID_PARAMETER) {
-        throw DeviceError(modbus::Message(kPortSettings, where, settings.baud,
-                                          ParityName(settings.parity), settings.dataBits,
-                                          settings.stopBits));
+        throw DeviceError(modbus::Message(
+            kPortSettings, where, settings.baud, ParityName(settings.parity), settings.dataBits,
+            modbus::Counted(static_cast<std::size_t>(settings.stopBits), "stop bit")));
     }
     throw DeviceError(modbus::Message(kPortFailed, where, static_cast<unsigned long>(last)));
 #else
@@ -257,9 +257,9 @@ Link::Link(const Settings& settings) : settings_(settings), context_(std::make_u
         case ENOTTY:
             throw DeviceError(modbus::Message(kPortNoTty, where));
         case EINVAL:
-            throw DeviceError(modbus::Message(kPortSettings, where, settings.baud,
-                                              ParityName(settings.parity), settings.dataBits,
-                                              settings.stopBits));
+            throw DeviceError(modbus::Message(
+                kPortSettings, where, settings.baud, ParityName(settings.parity), settings.dataBits,
+                modbus::Counted(static_cast<std::size_t>(settings.stopBits), "stop bit")));
         default:
             throw DeviceError(modbus::Message(kPortFailed, where, error));
     }

@@ -90,10 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static constexpr const char* kCommands[][4] = {
-        {"combine", "-t", "f32", "-oCDAB"}, {"combine", "-t", "s16", "-oBA"},
-        {"split", "-t", "ms32", "-d,"},     {"split", "-t", "u32", "-l"},
-        {"decode", "-f", "csv", "--"},      {"frame", "-t", "f32", "-fjson"},
-        {"frame", "--transport", "tcp", "-fcsv"}, {"decode", "-f", "text", "--"},
+        {"combine", "-t", "f32", "-oCDAB"},
+        {"combine", "-t", "s16", "-oBA"},
+        {"split", "-t", "ms32", "-d,"},
+        {"split", "-t", "u32", "-l"},
+        {"decode", "-f", "csv", "--"},
+        {"frame", "-t", "f32", "-fjson"},
+        {"frame", "--transport", "tcp", "-fcsv"},
+        {"decode", "-f", "text", "--"},
     };
     const auto& command = kCommands[data[0] % std::size(kCommands)];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -73,6 +73,7 @@ int Run(const Options& options, Console& console) {
             if (console.errIsTerminal) {
                 console.err.Write("\rscanning unit " + std::to_string(request.unit) + " of " +
                                   range + ", " + std::to_string(found) + " found ");
+                console.err.Flush();
             }
             record.Clear();
             record.SetNumber(kUnit, request.unit);

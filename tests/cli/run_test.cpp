@@ -268,12 +268,11 @@ TEST_F(Cli, MachineFormatsKeepTheSlotOfAFailure) {
               "2,f32,ABCD,,,\"\"\"xx\"\" is not hex\"\n"
               "4,f32,ABCD,40 00 00 00,2,\n");
     const auto json = RunCli({"split", "-t", "u16", "-o", "BA", "-f", "json"}, "1\nx\n");
-    EXPECT_EQ(
-        json.out,
-        "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"1\",\"bytes\":\"01 00\","
-        "\"value\":\"1\"}\n"
-        "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"x\","
-        "\"error\":\"\\\"x\\\" is not a number\"}\n");
+    EXPECT_EQ(json.out,
+              "{\"line\":1,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"1\",\"bytes\":\"01 00\","
+              "\"value\":\"1\"}\n"
+              "{\"line\":2,\"type\":\"u16\",\"order\":\"BA\",\"input\":\"x\","
+              "\"error\":\"\\\"x\\\" is not a number\"}\n");
     const auto decode = RunCli({"decode", "-f", "json"}, "zz\n0001\n");
     EXPECT_EQ(Lines(decode.out).size(), 5U) << decode.out;
     EXPECT_EQ(Lines(decode.out)[0], "{\"line\":1,\"error\":\"\\\"zz\\\" is not hex\"}");

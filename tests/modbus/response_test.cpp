@@ -20,9 +20,9 @@ Bytes Tcp(std::uint16_t transaction, Bytes unitAndPdu) {
     Bytes frame;
     frame.reserve(6 + unitAndPdu.size());
     for (const std::uint8_t byte :
-         {static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction & 0xFF),
-          std::uint8_t{0}, std::uint8_t{0}, static_cast<std::uint8_t>(length >> 8),
-          static_cast<std::uint8_t>(length & 0xFF)}) {
+         {static_cast<std::uint8_t>(transaction >> 8),
+          static_cast<std::uint8_t>(transaction & 0xFF), std::uint8_t{0}, std::uint8_t{0},
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)}) {
         frame.push_back(byte);
     }
     for (const std::uint8_t byte : unitAndPdu) {
@@ -41,12 +41,15 @@ TEST(Response, RequestsOnTheWire) {
         Bytes frame;
         const char* note;
     } rows[] = {
-        {Read(Transport::Rtu, 1, 0, 2), {0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B},
+        {Read(Transport::Rtu, 1, 0, 2),
+         {0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B},
          "the worked read of two registers"},
         {Read(Transport::Tcp, 1, 0, 2),
-         {0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02}, "over TCP"},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02},
+         "over TCP"},
         {{Transport::Rtu, 0, 17, 0x06, 1, 1, {0x00, 0x03}},
-         Rtu({0x11, 0x06, 0x00, 0x01, 0x00, 0x03}), "write single register"},
+         Rtu({0x11, 0x06, 0x00, 0x01, 0x00, 0x03}),
+         "write single register"},
         {{Transport::Tcp, 7, 1, 0x10, 5, 2, {0x00, 0x0A, 0x01, 0x02}},
          Tcp(7, {0x01, 0x10, 0x00, 0x05, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02}),
          "write multiple registers, transaction 7"},
@@ -71,12 +74,15 @@ TEST(Response, AnswersAreCheckedAgainstTheirRequest) {
     } rows[] = {
         {rtuRead, Rtu({0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A}), Bytes{0x40, 0x49, 0x99, 0x9A},
          "", "a good RTU answer"},
-        {tcpRead, Tcp(0, {0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A}),
-         Bytes{0x40, 0x49, 0x99, 0x9A}, "", "a good TCP answer"},
+        {tcpRead, Tcp(0, {0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A}), Bytes{0x40, 0x49, 0x99, 0x9A},
+         "", "a good TCP answer"},
         {write16, Rtu({0x01, 0x10, 0x00, 0x64, 0x00, 0x02}), Bytes{}, "", "16 confirmed"},
         {write06, Tcp(0, {0x01, 0x06, 0x00, 0x07, 0x12, 0x34}), Bytes{}, "", "06 echoed"},
-        {rtuRead, {0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A, 0x00, 0x00}, std::nullopt,
-         "the answer from unit 1 has a wrong CRC: 00 00 sent, D4 1E computed", "wrong CRC"},
+        {rtuRead,
+         {0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A, 0x00, 0x00},
+         std::nullopt,
+         "the answer from unit 1 has a wrong CRC: 00 00 sent, D4 1E computed",
+         "wrong CRC"},
         {tcpRead, Tcp(9, {0x01, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A}), std::nullopt,
          "the answer is for transaction 9, not for transaction 0", "another transaction"},
         {rtuRead, Rtu({0x05, 0x03, 0x04, 0x40, 0x49, 0x99, 0x9A}), std::nullopt,
