@@ -3,8 +3,9 @@
 # in this bash, started without rc files and so without the bash-completion package, the script
 # is sourced and its function called with COMP_WORDS, COMP_CWORD, COMP_LINE and COMP_POINT set as
 # bash sets them: each command's options, the values of each kind of option in each form of
-# writing it, the orders for each type, under the C locale and a UTF-8 one. Then every command
-# and option of the table must be in `zrv-cli --help` and in the manual page.
+# writing it, the orders for each type, under the C locale and a UTF-8 one; the host names of
+# --tcp from a hosts file of the test's and the files of --rtu from a directory of its own. Then
+# every command and option of the table must be in `zrv-cli --help` and in the manual page.
 # Usage: bash --norc --noprofile completion_test.sh CLI_TABLE COMPLETION ZRV_CLI PAGE
 set -uo pipefail
 # shellcheck source=SCRIPTDIR/../checks.sh
@@ -15,7 +16,7 @@ table="$("$table_program")"
 check "cli_table agrees with the parser" "0" "$?"
 
 commands=() all_options=() long_options=() types=() formats=() transports=()
-declare -A needs_type=() takes=() untyped=() kind_of=() width_of=() orders=()
+declare -A needs_type=() takes=() untyped=() kind_of=() width_of=() orders=() listed_values=()
 type_forms=()  # each type as -t takes it: "WIDTH NAME", by short name, index and list text
 while read -r key rest; do
     case "$key" in
@@ -52,6 +53,10 @@ while read -r key rest; do
             ;;
         format) formats+=("$rest") ;;
         transport) transports+=("$rest") ;;
+        value)
+            read -r kind name <<<"$rest"
+            listed_values[$kind]="${listed_values[$kind]:+${listed_values[$kind]} }$name"
+            ;;
     esac
 done <<<"$table"
 all_orders="${orders[2]} ${orders[4]}"
@@ -61,6 +66,17 @@ check "the table has commands, options, types and orders" "yes" \
 
 # shellcheck source=SCRIPTDIR/../../dist/completion/zrv-cli
 source "$completion"
+
+# What bash offers for --tcp and --rtu: the names of the hosts file that HOSTFILE names (an
+# address is no name), and the files and directories of the working directory.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+printf '10.0.0.5 plc-one plc-two\n192.168.1.10 gateway\n' >"$scratch/hosts"
+HOSTFILE="$scratch/hosts"
+host_names="plc-one plc-two gateway"
+mkdir "$scratch/ports" "$scratch/ports/rs485"
+touch "$scratch/ports/ttyUSB0" "$scratch/ports/ttyACM0"
+port_files="ttyUSB0 ttyACM0 rs485"
 
 # The lists of words here are strings, the words separated by blanks.
 # sorted WORDS...: the words of the arguments sorted, on one line.
@@ -127,6 +143,9 @@ values() {
         type) echo "${types[*]}" ;;
         format) echo "${formats[*]}" ;;
         transport) echo "${transports[*]}" ;;
+        host) echo "$host_names" ;;
+        device) echo "$port_files" ;;
+        *) echo "${listed_values[$1]:-}" ;;  # a number has no list
     esac
 }
 
@@ -236,11 +255,18 @@ run_cases() {
         "$(completed zrv-cli combine -t f32 -o "${first,,}")"
 }
 
+check "the table has the values of parity, data bits, stop bits and base" "yes" \
+    "$([[ -n "${listed_values[parity]:-}" && -n "${listed_values[data-bits]:-}" &&
+        -n "${listed_values[stop-bits]:-}" && -n "${listed_values[base]:-}" ]] && echo yes ||
+        echo no)"
+
+cd "$scratch/ports" || exit 1
 LC_ALL=C
 run_cases C
 LC_ALL=C.UTF-8
 run_cases C.UTF-8
 LC_ALL=C
+cd - >/dev/null || exit 1
 
 # The table in --help and in the manual page as a reader sees it (not hyphenated or adjusted, so
 # that a word stays whole).
