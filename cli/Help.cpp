@@ -54,23 +54,38 @@ Examples:
   "crc_good":true,"type":"f32","order":"ABCD","values":[{"offset":0,"bytes":"40 49 99 9A",
   "value":"3.15000009536743"}]}
   (one line)
+  $ zrv-cli read --rtu /dev/ttyUSB0 --unit 1 --dry-run 0 2
+  01 03 00 00 00 02 C4 0B
+  $ zrv-cli read --tcp 192.168.1.10 -t f32 -o CDAB 100 2
+  address  bytes        f32 CDAB
+  100      99 9A 40 49  3.15000009536743
+  102      00 00 43 66  230
+  $ zrv-cli read --tcp 192.168.1.10 -f hex -t u32 100 | zrv-cli decode
+  $ zrv-cli watch --tcp 192.168.1.10 --interval 500 --count 10 -f json 100
+  $ zrv-cli scan --rtu COM3 --baud 9600 --timeout 100
 
 Exit status: 0 when every input was converted, 1 when one failed (or a frame's CRC is wrong,
-or a value of a frame cannot be read), 2 for a wrong command line.
+or a value of a frame cannot be read, or a device failed or a poll of it), 2 for a wrong
+command line.
 )";
 
 // A term and its lines: the term from column 2, the lines from `column`, on the term's line when
-// it leaves room, each further line indented to `column`.
+// it leaves room (or nearly: a little past the column still reads well), else from the next
+// line; each further line indented to `column`.
 void AppendEntry(std::string_view term, std::string_view lines, std::size_t column,
                  std::string& out) {
     constexpr std::size_t kGap = 2;
+    constexpr std::size_t kOverhang = 4;
     std::string head = "  ";
     head += term;
     out += head;
     if (head.size() + kGap <= column) {
         out.append(column - head.size(), ' ');
-    } else {
+    } else if (head.size() + kGap <= column + kOverhang) {
         out.append(kGap, ' ');
+    } else {
+        out += '\n';
+        out.append(column, ' ');
     }
     for (std::size_t at = 0; at <= lines.size();) {
         const std::size_t end = std::min(lines.find('\n', at), lines.size());

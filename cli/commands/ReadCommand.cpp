@@ -62,7 +62,7 @@ std::unique_ptr<Converter> Make(const Options&) {
 
 extern const CommandDef kReadCommand;
 const CommandDef kReadCommand{"read",
-                              "--tcp HOST | --rtu DEVICE [-t TYPE] ADDRESS [COUNT]",
+                              "(--tcp HOST | --rtu DEVICE) [-t TYPE] ADDRESS [COUNT]",
                               "COUNT values (1) of TYPE (u16) from a device's registers\n"
                               "from ADDRESS",
                               kOptions,

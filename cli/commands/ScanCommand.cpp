@@ -129,7 +129,7 @@ std::unique_ptr<Converter> Make(const Options&) {
 
 extern const CommandDef kScanCommand;
 const CommandDef kScanCommand{"scan",
-                              "--tcp HOST | --rtu DEVICE [--units FIRST-LAST]",
+                              "(--tcp HOST | --rtu DEVICE) [--units FIRST-LAST]",
                               "which units answer: each asked for one register, listed with\n"
                               "its data or exception and its response time",
                               kOptions,

@@ -141,7 +141,7 @@ std::unique_ptr<Converter> Make(const Options&) {
 
 extern const CommandDef kWriteCommand;
 const CommandDef kWriteCommand{"write",
-                               "--tcp HOST | --rtu DEVICE -t TYPE ADDRESS VALUE...",
+                               "(--tcp HOST | --rtu DEVICE) -t TYPE ADDRESS VALUE...",
                                "the values' bytes, as split makes them, into a device's\n"
                                "holding registers from ADDRESS (function 16, or 06 with --single)",
                                kOptions,
