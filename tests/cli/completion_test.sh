@@ -145,7 +145,7 @@ values() {
         transport) echo "${transports[*]}" ;;
         host) echo "$host_names" ;;
         device) echo "$port_files" ;;
-        *) echo "${listed_values[$1]:-}" ;;  # a number has no list
+        *) echo "${listed_values[$1]:-}" ;;  # a number or a character has no list
     esac
 }
 
