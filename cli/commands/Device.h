@@ -2,6 +2,7 @@
 // the records of the values read, and the report of a failure.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,27 @@
 #include "modbus/Response.h"
 
 namespace cli {
+
+// The options of every command that talks to a device: where it is, how to wait for it, how its
+// addresses are counted, the trace of its frames.
+inline constexpr OptionId kConnectionOptions[] = {
+    OptionId::Tcp,      OptionId::Rtu,     OptionId::Baud,    OptionId::Parity, OptionId::DataBits,
+    OptionId::StopBits, OptionId::Timeout, OptionId::Retries, OptionId::Base,   OptionId::Trace};
+
+// A device command's options: the connection's and its own.
+template <std::size_t N>
+constexpr std::array<OptionId, std::size(kConnectionOptions) + N> WithConnection(
+    const OptionId (&own)[N]) {
+    std::array<OptionId, std::size(kConnectionOptions) + N> all{};
+    std::size_t at = 0;
+    for (const OptionId id : kConnectionOptions) {
+        all[at++] = id;
+    }
+    for (const OptionId id : own) {
+        all[at++] = id;
+    }
+    return all;
+}
 
 // A read of COUNT values of a type from ADDRESS, cut into requests of at most 125 registers that
 // never split a value.

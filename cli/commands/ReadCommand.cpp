@@ -18,12 +18,9 @@ constexpr Column kColumns[] = {
     {"error", "error", JsonKind::String, Shown::MachineOnly},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Table, nullptr, {}};
-constexpr OptionId kOptions[] = {OptionId::Tcp,     OptionId::Rtu,       OptionId::Baud,
-                                 OptionId::Parity,  OptionId::DataBits,  OptionId::StopBits,
-                                 OptionId::Timeout, OptionId::Retries,   OptionId::Unit,
-                                 OptionId::Input,   OptionId::Type,      OptionId::Order,
-                                 OptionId::Base,    OptionId::DryRun,    OptionId::Trace,
-                                 OptionId::Format,  OptionId::Separator, OptionId::LocaleDecimal};
+constexpr auto kOptions = WithConnection({OptionId::Unit, OptionId::Input, OptionId::Type,
+                                          OptionId::Order, OptionId::DryRun, OptionId::Format,
+                                          OptionId::Separator, OptionId::LocaleDecimal});
 
 int Run(const Options& options, Console& console) {
     const ReadPlan plan = PlanRead(options, "read");

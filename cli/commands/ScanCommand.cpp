@@ -21,10 +21,8 @@ constexpr Column kColumns[] = {
     {"error", "error"},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Table, nullptr, {}};
-constexpr OptionId kOptions[] = {
-    OptionId::Tcp,      OptionId::Rtu,     OptionId::Baud,    OptionId::Parity, OptionId::DataBits,
-    OptionId::StopBits, OptionId::Timeout, OptionId::Retries, OptionId::Units,  OptionId::Address,
-    OptionId::Input,    OptionId::Base,    OptionId::DryRun,  OptionId::Trace,  OptionId::Format};
+constexpr auto kOptions = WithConnection(
+    {OptionId::Units, OptionId::Address, OptionId::Input, OptionId::DryRun, OptionId::Format});
 constexpr int kMaxSerialUnit = 247;
 
 std::string Milliseconds(std::chrono::microseconds t) {

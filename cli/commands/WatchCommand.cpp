@@ -29,12 +29,9 @@ constexpr Column kColumns[] = {
     {"error", "error", JsonKind::String, Shown::MachineOnly},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
-constexpr OptionId kOptions[] = {
-    OptionId::Tcp,      OptionId::Rtu,       OptionId::Baud,         OptionId::Parity,
-    OptionId::DataBits, OptionId::StopBits,  OptionId::Timeout,      OptionId::Retries,
-    OptionId::Unit,     OptionId::Input,     OptionId::Type,         OptionId::Order,
-    OptionId::Base,     OptionId::Trace,     OptionId::Interval,     OptionId::Count,
-    OptionId::Format,   OptionId::Separator, OptionId::LocaleDecimal};
+constexpr auto kOptions = WithConnection(
+    {OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order, OptionId::Interval,
+     OptionId::Count, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
 
 // RFC 3339 in UTC with milliseconds: "2026-12-17T03:04:05.678Z".
 std::string TimeStamp(std::chrono::system_clock::time_point now) {
