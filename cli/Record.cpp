@@ -21,11 +21,6 @@ void Record::SetNumber(std::size_t column, unsigned long long value) {
     fields_[column].value.assign(digits, end);
 }
 
-std::string_view Record::Shown(std::size_t column) const {
-    const Field& field = fields_[column];
-    return field.shown.empty() ? std::string_view(field.value) : std::string_view(field.shown);
-}
-
 std::string_view Record::Label(std::size_t column) const {
     const Field& field = fields_[column];
     return field.label.empty() ? schema_->columns[column].label : std::string_view(field.label);

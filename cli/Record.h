@@ -63,7 +63,10 @@ public:
     void SetNumber(std::size_t column, unsigned long long value);
 
     // What text shows of the field: its text for people, else the field itself.
-    std::string_view Shown(std::size_t column) const;
+    std::string_view Shown(std::size_t column) const {
+        const Field& field = fields_[column];
+        return field.shown.empty() ? std::string_view(field.value) : std::string_view(field.shown);
+    }
     void SetShown(std::size_t column, std::string_view text) { fields_[column].shown = text; }
     // The label text gives the field: its own, else the column's.
     std::string_view Label(std::size_t column) const;

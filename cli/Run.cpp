@@ -23,6 +23,13 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// Where an input came from, for its messages: "line 3", "operand 2", or nothing for the one
+// input of the operands. Kept as a noun and a number, so that a line that converts costs no text.
+struct Place {
+    std::string_view noun;
+    std::size_t number = 0;
+};
+
 // The inputs of one run through the command's converter to the format's printer, and each
 // failure to standard error.
 class Batch {
@@ -35,9 +42,9 @@ public:
 
     void Begin() { printer_->Begin(); }
 
-    // One input, the `slot`-th; `where` names it in messages ("line 3"), "" for the one input of
-    // the operands.
-    void Convert(std::string_view input, std::size_t slot, std::string_view where) {
+    // One input, the `slot`-th; `where` names it in messages ("line 3"), nothing for the one input
+    // of the operands.
+    void Convert(std::string_view input, std::size_t slot, Place where) {
         faults_.clear();
         try {
             printer_->BeginInput();
@@ -60,7 +67,7 @@ public:
 
     // A failed input's record: the command's common fields, its line, its error, and the input
     // itself where the schema keeps it (split's).
-    void Fail(std::size_t slot, std::string_view where, std::string_view message,
+    void Fail(std::size_t slot, Place where, std::string_view message,
               std::string_view input = {}) {
         Report(where, message);
         const Schema& schema = failure_.schema();
@@ -82,11 +89,13 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    void Report(std::string_view where, std::string_view message) {
+    void Report(Place where, std::string_view message) {
         failed_ = true;
         report_.assign(kProgram);
-        if (!where.empty()) {
-            report_ += where;
+        if (!where.noun.empty()) {
+            report_ += where.noun;
+            report_ += ' ';
+            report_ += std::to_string(where.number);
             report_ += ": ";
         }
         report_ += message;
@@ -120,8 +129,7 @@ int Convert(const Options& options, Batch& batch, Console& console) {
             std::size_t slot = 0;
             for (const std::string_view operand : options.operands) {
                 ++slot;
-                batch.Convert(operand, slot,
-                              several ? "operand " + std::to_string(slot) : std::string());
+                batch.Convert(operand, slot, several ? Place{"operand", slot} : Place{});
             }
         } else {
             std::string joined;
@@ -136,9 +144,8 @@ int Convert(const Options& options, Batch& batch, Console& console) {
     LineReader lines(console.in);
     std::string_view line;
     bool tooLong = false;
-    std::string where;
     while (lines.Next(line, tooLong)) {
-        where = "line " + std::to_string(lines.Number());
+        const Place where{"line", lines.Number()};
         if (tooLong) {
             batch.Fail(
                 lines.Number(), where,

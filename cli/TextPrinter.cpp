@@ -15,10 +15,17 @@ public:
     TextPrinter(const Schema& schema, Sink& out) : Printer(schema, out) {
         for (std::size_t c = 0; c < schema.columns.size(); ++c) {
             writes_[c] = TextWrites(schema.columns[c]);
+            if (writes_[c]) {
+                shown_.push_back(c);
+            }
         }
     }
 
-    void BeginInput() override { rows_.clear(); }
+    void BeginInput() override {
+        if (schema_.layout == TextLayout::Table) {
+            rows_.clear();
+        }
+    }
 
     void Put(const Record& record) override {
         switch (schema_.layout) {
@@ -65,14 +72,17 @@ private:
         firstBlock_ = false;
     }
 
+    // A batch of millions of lines passes here: the columns to show are listed once, and the
+    // line is written in place.
     void PutLine(const Record& record) {
         line_.clear();
-        for (std::size_t c = 0; c < schema_.columns.size(); ++c) {
-            if (writes_[c] && !record.Shown(c).empty()) {
+        for (const std::size_t c : shown_) {
+            const std::string_view text = record.Shown(c);
+            if (!text.empty()) {
                 if (!line_.empty()) {
                     line_ += kGap;
                 }
-                line_ += record.Shown(c);
+                line_ += text;
             }
         }
         line_ += '\n';
@@ -161,6 +171,7 @@ private:
         values.Write(out_);
     }
 
+    std::vector<std::size_t> shown_;  // the columns that text shows
     std::vector<std::string> heading_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<bool> filled_;
