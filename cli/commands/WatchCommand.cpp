@@ -1,5 +1,6 @@
 // watch: read's values again and again, on the grid of an interval, each poll's records written
-// out when the poll ends (with --interval 0, within kLongestHold of it).
+// out when the poll ends; with no wait between polls, at the end of the first poll that ends
+// kLongestHold or more after the last write.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,9 +16,9 @@ namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// The longest that polls which follow each other without a wait keep their records before they
-// are written out: too short for a person to see, and a write a poll would cost as much as the
-// poll itself.
+// How long polls that follow each other without a wait keep their records before they are written
+// out: too short for a person to see, while a write a poll would cost as much as a quick poll
+// itself. A poll that stalls holds the records before it until it ends, with its own.
 constexpr auto kLongestHold = std::chrono::milliseconds(50);
 
 enum : std::size_t { kTime, kPoll };
