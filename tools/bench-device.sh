@@ -101,6 +101,11 @@ median() {
         END {if (NR % 2) print v[(NR + 1) / 2]
              else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
+# least NAME COLUMN: the least value of that column, the run that other work on the machine
+# disturbed least.
+least() {
+    sort -g -k"$2,$2" "$work/$1.times" | awk -v c="$2" 'NR == 1 {print $c}'
+}
 # expect NAME WANTED ACTUAL: stops the benchmark when a run's output is not what it should be.
 expect() {
     if [[ "$2" != "$3" ]]; then
@@ -163,8 +168,14 @@ row "zrv-cli watch --interval 0, $few polls" watch-few "" ""
 echo "(CPU: user + system time, of the process for read and mbpoll, a poll's share for the loops)"
 printf 'read, zrv-cli/mbpoll:  %.2fx, CPU %.2fx (goal at most 1.0x)\n' \
     "$(calc "$read_s / $mbpoll_s")" "$(calc "$read_cpu / $mbpoll_cpu")"
+printf '  fastest runs:         %.2f ms against %.2f ms, %.2fx\n' \
+    "$(calc "$(least zrv-read 1) * 1000")" "$(calc "$(least mbpoll 1) * 1000")" \
+    "$(calc "$(least zrv-read 1) / $(least mbpoll 1)")"
 printf 'watch, zrv-cli/loop:   %.2fx of the reads per second, CPU a poll %.2fx (goal at least 0.9x)\n' \
     "$(calc "$watch_rate / $loop_rate")" "$(calc "$watch_cpu / $loop_cpu")"
+printf '  fastest runs:         %.0f/s against %.0f/s, %.2fx\n' \
+    "$(calc "$polls / $(least watch 1)")" "$(calc "$polls / $(least loop 1)")" \
+    "$(calc "$(least loop 1) / $(least watch 1)")"
 printf 'watch peak RSS, %s polls against %s: %s KiB against %s KiB (%.2fx)\n' "$polls" "$few" \
     "$(median watch 2)" "$(median watch-few 2)" "$(calc "$(median watch 2) / $(median watch-few 2)")"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
