@@ -99,19 +99,19 @@ std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& dat
                       Printer& out) {
     const ValueColumns c(record.schema());
     const auto width = static_cast<std::size_t>(core::ByteWidth(plan.type));
-    const std::string label =
-        std::string(ShortName(plan.type)) + " " + std::string(OrderName(plan.order, plan.type));
+    // The fields that every value shares, set once for all of them.
+    record.SetNumber(c.unit, plan.unit);
+    record.Set(c.type, ShortName(plan.type));
+    record.Set(c.order, OrderName(plan.order, plan.type));
+    record.SetLabel(c.value, std::string(ShortName(plan.type)) + " " +
+                                 std::string(OrderName(plan.order, plan.type)));
     std::size_t failed = 0;
     for (std::size_t at = 0; at + width <= data.size(); at += width) {
         const auto sent = std::span(data).subspan(at, width);
-        record.SetNumber(c.unit, plan.unit);
         record.SetNumber(c.address, plan.start + at / kRegisterBytes);
         record.Set(c.bytes, BytesText(sent));
-        record.Set(c.type, ShortName(plan.type));
-        record.Set(c.order, OrderName(plan.order, plan.type));
         ValueText(plan.type, plan.order, sent, record[c.value], record[c.error]);
         record.SetShown(c.value, record.Get(c.error));
-        record.SetLabel(c.value, label);
         failed += record.Get(c.error).empty() ? 0 : 1;
         out.Put(record);
     }

@@ -1,5 +1,6 @@
 // watch: read's values again and again, on the grid of an interval, each poll's records written
-// out when the poll ends.
+// out when the poll ends; with no wait between polls, at the end of the first poll that ends
+// kLongestHold or more after the last write.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +16,10 @@ namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long polls that follow each other without a wait keep their records before they are written
+// out: too short for a person to see, while a write a poll would cost as much as a quick poll
+// itself. A poll that stalls holds the records before it until it ends, with its own.
+constexpr auto kLongestHold = std::chrono::milliseconds(50);
 
 enum : std::size_t { kTime, kPoll };
 constexpr Column kColumns[] = {
@@ -33,20 +38,37 @@ constexpr auto kOptions = WithConnection(
     {OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order, OptionId::Interval,
      OptionId::Count, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
 
-// RFC 3339 in UTC with milliseconds: "2026-12-17T03:04:05.678Z".
+// Writes `value` as `width` digits, zeros in front, and returns the end.
+char* PutDigits(char* at, unsigned value, int width) {
+    constexpr unsigned kBase = 10;
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % kBase);
+        value /= kBase;
+    }
+    return at + width;
+}
+
+// RFC 3339 in UTC with milliseconds: "2026-12-17T03:04:05.678Z". Written digit by digit: a
+// formatted print takes longer than a whole poll's values take to convert.
 std::string TimeStamp(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
+    constexpr int kYearDigits = 4;
+    constexpr int kFieldDigits = 2;  // month, day, hours, minutes, seconds
+    constexpr int kMillisecondDigits = 3;
     const auto ms = floor<milliseconds>(now);
     const auto day = floor<days>(ms);
     const year_month_day date(day);
     const hh_mm_ss time(ms - day);
-    char text[32];
-    const int n = std::snprintf(
-        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
-    return std::string(text, static_cast<std::size_t>(n));
+    std::string text(std::string_view("0000-00-00T00:00:00.000Z"));
+    char* at =
+        PutDigits(text.data(), static_cast<unsigned>(static_cast<int>(date.year())), kYearDigits);
+    at = PutDigits(at + 1, static_cast<unsigned>(date.month()), kFieldDigits);
+    at = PutDigits(at + 1, static_cast<unsigned>(date.day()), kFieldDigits);
+    at = PutDigits(at + 1, static_cast<unsigned>(time.hours().count()), kFieldDigits);
+    at = PutDigits(at + 1, static_cast<unsigned>(time.minutes().count()), kFieldDigits);
+    at = PutDigits(at + 1, static_cast<unsigned>(time.seconds().count()), kFieldDigits);
+    PutDigits(at + 1, static_cast<unsigned>(time.subseconds().count()), kMillisecondDigits);
+    return text;
 }
 
 // Response times in a fixed histogram of steps of 1 %, so that memory stays the same over any
@@ -119,6 +141,7 @@ int Run(const Options& options, Console& console) {
     long long failures = 0;
     const auto interval = std::chrono::milliseconds(options.device.interval);
     const Clock::time_point first = Clock::now();
+    Clock::time_point flushed = first;
     for (long long poll = 1; !options.device.count || poll <= *options.device.count; ++poll) {
         if (console.interrupted != nullptr && console.interrupted()) {
             break;
@@ -152,7 +175,6 @@ int Run(const Options& options, Console& console) {
             printer->Put(record);
         }
         printer->EndInput();
-        console.out.Flush();
         ++polls;
         if (!error.empty()) {
             ++failures;
@@ -163,8 +185,15 @@ int Run(const Options& options, Console& console) {
         }
         // The next start on the grid of the first; a poll that took longer skips the points
         // it missed rather than drifting.
-        const auto ticks = interval.count() == 0 ? 0 : (Clock::now() - first) / interval + 1;
-        SleepUntil(first + ticks * interval, console);
+        const Clock::time_point now = Clock::now();
+        const auto ticks = interval.count() == 0 ? 0 : (now - first) / interval + 1;
+        const Clock::time_point next = first + ticks * interval;
+        // Written out before a wait, and at least every kLongestHold when there is none.
+        if (next > now || now - flushed >= kLongestHold) {
+            console.out.Flush();
+            flushed = now;
+        }
+        SleepUntil(next, console);
     }
     std::string summary = std::to_string(polls) + (polls == 1 ? " poll, " : " polls, ") +
                           std::to_string(failures) + " failed";

@@ -9,6 +9,8 @@ Usage: cli_test.py PROGRAM [RUNNER...]       e.g. cli_test.py build/cli/zrv-cli
 import json
 import os
 import random
+import re
+import select
 import signal
 import socket
 import struct
@@ -344,6 +346,43 @@ class Watch(unittest.TestCase):
                 watch.kill()
             self.assertEqual(watch.returncode, 0)
             self.assertRegex(err.decode(), r"zrv-cli: \d+ polls?, 0 failed")
+
+    def test_without_waits_a_slow_poll_is_written_out_when_it_ends(self):
+        # Polls without waits keep their records for a while; one that lasts longer is not kept
+        # until the end of the run.
+        with rogue.start_tcp("delay", registers=(3,), delay_ms=200) as device:
+            watch = subprocess.Popen(PROGRAM + ["watch"] + device.connection +
+                                     ["--interval", "0", "--count", "10", "0"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                first = watch.stdout.readline()
+                still_polling = watch.poll() is None
+                _, err = watch.communicate(timeout=TIMEOUT)
+            finally:
+                watch.kill()
+            self.assertIn(b"  3\n", first)
+            self.assertTrue(still_polling, "the first poll came out only at the end")
+            self.assertIn(b"10 polls, 0 failed", err)
+
+    def test_without_waits_ctrl_c_loses_no_kept_record(self):
+        if WINEPREFIX:
+            self.skipTest("no console to send Ctrl+C to under Wine")
+        with servers.start_tcp([Device(1, holding=[5])]) as server:
+            watch = subprocess.Popen(PROGRAM + ["watch"] + server.connection +
+                                     ["--interval", "0", "-f", "json", "0"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                readable, _, _ = select.select([watch.stdout], [], [], TIMEOUT)
+                self.assertTrue(readable, "no output while polling")
+                watch.send_signal(signal.SIGINT)
+                out, err = watch.communicate(timeout=TIMEOUT)
+            finally:
+                watch.kill()
+            self.assertEqual(watch.returncode, 0)
+            polls = re.search(r"zrv-cli: (\d+) polls?, 0 failed", err.decode())
+            self.assertIsNotNone(polls, err)
+            records = json_lines(out.decode())
+            self.assertEqual([r["poll"] for r in records], list(range(1, int(polls[1]) + 1)))
 
 
 class Scan(unittest.TestCase):
