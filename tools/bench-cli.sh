@@ -91,7 +91,7 @@ row "floor (parse + std::to_chars)" floor
 row "python3 struct" python
 row "python3 struct, PYTHONUNBUFFERED=1" unbuffered
 row "zrv-cli combine -t f32, $small lines" small
-printf 'zrv-cli/floor:  %.2fx, CPU %.2fx (goal at most 1.5x)\n' "$(calc "$cli_s / $floor_s")" \
+printf 'zrv-cli/floor:  %.2fx, CPU %.2fx (goal at most 1.0x)\n' "$(calc "$cli_s / $floor_s")" \
     "$(calc "$cli_cpu / $floor_cpu")"
 printf 'python/zrv-cli: %.1fx, CPU %.1fx (goal at least 20x)\n' "$(calc "$python_s / $cli_s")" \
     "$(calc "$python_cpu / $cli_cpu")"
