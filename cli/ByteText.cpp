@@ -42,12 +42,14 @@ bool HasHexPrefix(std::string_view text) {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-[[noreturn]] void Fail(std::string_view text, std::size_t groupBegin, const char* why) {
+// The message for the group that begins at `groupBegin`; false, for the reader to return.
+bool Fail(std::string_view text, std::size_t groupBegin, const char* why, std::string& error) {
     std::size_t end = groupBegin;
     while (end < text.size() && !IsSeparator(text[end])) {
         ++end;
     }
-    throw InputError(Quoted(text.substr(groupBegin, end - groupBegin)) + why);
+    error = Quoted(text.substr(groupBegin, end - groupBegin)) + why;
+    return false;
 }
 
 constexpr const char* kNotHex = " is not hex";
@@ -56,6 +58,13 @@ constexpr const char* kOdd = " is not whole bytes: an odd number of hex digits";
 }  // namespace
 
 void ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
+    std::string error;
+    if (!ReadBytes(text, bytes, error)) {
+        throw InputError(error);
+    }
+}
+
+bool ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error) {
     bytes.clear();
     std::size_t pos = 0;
     const std::size_t size = text.size();
@@ -78,21 +87,23 @@ void ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
             }
             const int low = pos + 1 < size ? HexValue(text[pos + 1]) : kSeparator;
             if (high < 0 || (low < 0 && low != kSeparator)) {
-                Fail(text, group, kNotHex);
+                return Fail(text, group, kNotHex, error);
             }
             if (low == kSeparator) {
-                Fail(text, group, kOdd);
+                return Fail(text, group, kOdd, error);
             }
             bytes.push_back(static_cast<std::uint8_t>(high << kNibbleBits | low));
             pos += 2;
         }
         if (pos == digits) {
-            Fail(text, group, kNotHex);
+            return Fail(text, group, kNotHex, error);
         }
     }
     if (bytes.empty()) {
-        throw InputError("no bytes in " + Quoted(text));
+        error = "no bytes in " + Quoted(text);
+        return false;
     }
+    return true;
 }
 
 std::string BytesText(std::span<const std::uint8_t> bytes) {

@@ -18,6 +18,11 @@ namespace cli {
 // that there are no bytes at all.
 void ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes);
 
+// ReadBytes without the exception, for a batch in which many lines may fail: false, with the
+// message in `error`, where ReadBytes throws. ReadBytes("4G", b, e) gives false and
+// e == "\"4G\" is not hex".
+bool ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error);
+
 // Upper-case hex pairs separated by single spaces: {0x40, 0x0A} gives "40 0A".
 std::string BytesText(std::span<const std::uint8_t> bytes);
 

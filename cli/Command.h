@@ -17,17 +17,31 @@ namespace cli {
 struct Options;
 struct Console;
 
+// What became of one input beyond its records.
+struct Outcome {
+    // The input failed as a whole, with this message, before any record was given. Set in place
+    // of an exception for the failures that a batch may have on every line (bytes that are not
+    // hex): an exception costs a hundred times the conversion.
+    std::string failure;
+    // What was found wrong in an input that was still given (a frame's wrong CRC).
+    std::vector<std::string> faults;
+
+    void Clear() {
+        failure.clear();
+        faults.clear();
+    }
+};
+
 // One command's work on each input.
 class Converter {
 public:
     virtual ~Converter() = default;
 
     // Converts one input, the operands or a line of standard input, numbered `line` (from 1), into
-    // records given to `out`. Throws InputError, modbus::FrameError or core::EMathError before it
-    // gives any record; what it finds wrong in an input that it still gives (a frame's wrong CRC)
-    // it appends to `faults`.
+    // records given to `out`. Fails, before it gives any record, with outcome.failure or by
+    // throwing InputError, modbus::FrameError or core::EMathError.
     virtual void Convert(std::string_view input, std::size_t line, Printer& out,
-                         std::vector<std::string>& faults) = 0;
+                         Outcome& outcome) = 0;
 
     // The fields that every record of the command has, so that the record of a failed input has
     // them too: the type and order of combine and split.

@@ -45,10 +45,14 @@ public:
     // One input, the `slot`-th; `where` names it in messages ("line 3"), nothing for the one input
     // of the operands.
     void Convert(std::string_view input, std::size_t slot, Place where) {
-        faults_.clear();
+        outcome_.Clear();
         try {
             printer_->BeginInput();
-            converter_->Convert(input, slot, *printer_, faults_);
+            converter_->Convert(input, slot, *printer_, outcome_);
+            if (!outcome_.failure.empty()) {
+                Fail(slot, where, outcome_.failure, input);
+                return;
+            }
             printer_->EndInput();
         } catch (const InputError& e) {
             Fail(slot, where, e.what(), input);
@@ -60,7 +64,7 @@ public:
             Fail(slot, where, e.what(), input);
             return;
         }
-        for (const std::string& fault : faults_) {
+        for (const std::string& fault : outcome_.faults) {
             Report(where, fault);
         }
     }
@@ -107,7 +111,7 @@ private:
     std::unique_ptr<Converter> converter_;
     std::unique_ptr<Printer> printer_;
     Record failure_;
-    std::vector<std::string> faults_;
+    Outcome outcome_;
     std::string report_;
     bool failed_ = false;
 };

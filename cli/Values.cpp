@@ -22,18 +22,29 @@ void ValueText(core::TDataType type, core::TByteOrder order, std::span<const std
 
 void AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOrder order,
                       std::vector<std::uint8_t>& bytes) {
+    std::string error;
+    if (!AppendValueBytes(text, type, order, bytes, error)) {
+        throw InputError(error);
+    }
+}
+
+bool AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOrder order,
+                      std::vector<std::uint8_t>& bytes, std::string& error) {
     // The texts that combine writes for what is no finite number read back here.
     const core::TValueReading reading = core::ReadValueTextOrSpecial(text);
     if (reading.kind == core::vtUnreadable) {
-        throw InputError(Quoted(text) + " is not a number");
+        error = Quoted(text) + " is not a number";
+        return false;
     }
     if (reading.kind == core::vtBeyondRange) {
-        throw InputError(Quoted(text) + " is beyond the range of a double");
+        error = Quoted(text) + " is beyond the range of a double";
+        return false;
     }
     core::TCodeBytes code{};
     core::SplitValue(type, reading.value, code);
     const core::TCodeBytes sent = core::ReorderBytes(order, code);
     bytes.insert(bytes.end(), sent.begin(), sent.begin() + core::ByteWidth(type));
+    return true;
 }
 
 std::string_view OrderName(core::TByteOrder order, core::TDataType type) {

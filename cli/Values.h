@@ -27,6 +27,11 @@ void ValueText(core::TDataType type, core::TByteOrder order, std::span<const std
 void AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOrder order,
                       std::vector<std::uint8_t>& bytes);
 
+// The same, but a text that is no number gives false with the message in `error` where the other
+// throws InputError; the core's EMathError is still thrown.
+bool AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOrder order,
+                      std::vector<std::uint8_t>& bytes, std::string& error);
+
 // The name of `order` for the type's width: "CDAB", or "BA" for a 2-byte type.
 std::string_view OrderName(core::TByteOrder order, core::TDataType type);
 

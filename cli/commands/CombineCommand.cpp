@@ -34,12 +34,15 @@ public:
     }
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
-                 std::vector<std::string>& /*faults*/) override {
-        ReadBytes(input, bytes_);
+                 Outcome& outcome) override {
+        if (!ReadBytes(input, bytes_, outcome.failure)) {
+            return;
+        }
         const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
         if (bytes_.size() != width) {
-            throw InputError(std::string(ShortName(type_)) + " takes " + std::to_string(width) +
-                             " bytes, not " + std::to_string(bytes_.size()));
+            outcome.failure = std::string(ShortName(type_)) + " takes " + std::to_string(width) +
+                              " bytes, not " + std::to_string(bytes_.size());
+            return;
         }
         core::TCodeBytes code{};
         std::copy(bytes_.begin(), bytes_.end(), code.begin());

@@ -41,8 +41,10 @@ public:
     Decode() : record_(kSchema) {}
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
-                 std::vector<std::string>& /*faults*/) override {
-        ReadBytes(input, bytes_);
+                 Outcome& outcome) override {
+        if (!ReadBytes(input, bytes_, outcome.failure)) {
+            return;
+        }
         if (bytes_.size() != kNarrow && bytes_.size() != kWide) {
             throw InputError("decode takes 2 or 4 bytes, not " + std::to_string(bytes_.size()));
         }

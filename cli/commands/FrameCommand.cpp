@@ -132,8 +132,10 @@ public:
           record_(kSchema) {}
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
-                 std::vector<std::string>& faults) override {
-        ReadBytes(input, bytes_);
+                 Outcome& outcome) override {
+        if (!ReadBytes(input, bytes_, outcome.failure)) {
+            return;
+        }
         const modbus::Frame frame = modbus::ReadFrame(bytes_, transport_);
         const bool rtu = frame.transport == modbus::Transport::Rtu;
         const bool exception = frame.kind == modbus::FrameKind::Exception;
@@ -186,12 +188,12 @@ public:
                 kCrc, CrcText(frame.crcSent) +
                           (good ? " good" : " wrong, expected " + CrcText(frame.crcComputed)));
             if (!good) {
-                faults.push_back("CRC " + CrcText(frame.crcSent) + " is wrong, expected " +
-                                 CrcText(frame.crcComputed));
+                outcome.faults.push_back("CRC " + CrcText(frame.crcSent) + " is wrong, expected " +
+                                         CrcText(frame.crcComputed));
             }
         }
         if (!frame.data.empty()) {
-            TakeValues(frame, faults);
+            TakeValues(frame, outcome.faults);
         }
         out.Put(record_);
     }

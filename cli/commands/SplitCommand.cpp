@@ -45,9 +45,11 @@ public:
     }
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
-                 std::vector<std::string>& /*faults*/) override {
+                 Outcome& outcome) override {
         bytes_.clear();
-        AppendValueBytes(input, type_, order_, bytes_);
+        if (!AppendValueBytes(input, type_, order_, bytes_, outcome.failure)) {
+            return;
+        }
         if (out.Writes(kLine)) {
             record_.SetNumber(kLine, line);
             record_.Set(kInput, Trimmed(input));
