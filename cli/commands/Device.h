@@ -66,6 +66,17 @@ void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console)
 std::vector<std::uint8_t> ReadRegisters(device::Link& link, const ReadPlan& plan,
                                         std::chrono::microseconds& slowest);
 
+// The columns of a value read: read's records, and watch's after its time and poll.
+inline constexpr Column kValueRecordColumns[] = {
+    {"unit", "unit", JsonKind::Number, Shown::MachineOnly},
+    {"address", "address", JsonKind::Number},
+    {"bytes", "bytes"},
+    {"type", "type", JsonKind::String, Shown::MachineOnly},
+    {"order", "order", JsonKind::String, Shown::MachineOnly},
+    {"value", "value"},
+    {"error", "error", JsonKind::String, Shown::MachineOnly},
+};
+
 // The columns of the value records of read and watch, found by name in either's schema.
 struct ValueColumns {
     explicit ValueColumns(const Schema& schema);

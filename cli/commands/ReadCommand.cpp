@@ -8,16 +8,7 @@ namespace cli {
 
 namespace {
 
-constexpr Column kColumns[] = {
-    {"unit", "unit", JsonKind::Number, Shown::MachineOnly},
-    {"address", "address", JsonKind::Number},
-    {"bytes", "bytes"},
-    {"type", "type", JsonKind::String, Shown::MachineOnly},
-    {"order", "order", JsonKind::String, Shown::MachineOnly},
-    {"value", "value"},
-    {"error", "error", JsonKind::String, Shown::MachineOnly},
-};
-constexpr Schema kSchema{kColumns, TextLayout::Table, nullptr, {}};
+constexpr Schema kSchema{kValueRecordColumns, TextLayout::Table, nullptr, {}};
 constexpr auto kOptions = WithConnection({OptionId::Unit, OptionId::Input, OptionId::Type,
                                           OptionId::Order, OptionId::DryRun, OptionId::Format,
                                           OptionId::Separator, OptionId::LocaleDecimal});

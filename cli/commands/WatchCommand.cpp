@@ -22,17 +22,17 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLongestHold = std::chrono::milliseconds(50);
 
 enum : std::size_t { kTime, kPoll };
-constexpr Column kColumns[] = {
-    {"time", "time"},
-    {"poll", "poll", JsonKind::Number},
-    {"unit", "unit", JsonKind::Number, Shown::MachineOnly},
-    {"address", "address", JsonKind::Number},
-    {"bytes", "bytes"},
-    {"type", "type", JsonKind::String, Shown::MachineOnly},
-    {"order", "order", JsonKind::String, Shown::MachineOnly},
-    {"value", "value"},
-    {"error", "error", JsonKind::String, Shown::MachineOnly},
-};
+// A poll's time and number, then what read gives of each value.
+constexpr auto kColumns = [] {
+    std::array<Column, 2 + std::size(kValueRecordColumns)> all{
+        Column{"time", "time", JsonKind::String, Shown::Everywhere},
+        Column{"poll", "poll", JsonKind::Number, Shown::Everywhere}};
+    std::size_t at = 2;
+    for (const Column& column : kValueRecordColumns) {
+        all[at++] = column;
+    }
+    return all;
+}();
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
 constexpr auto kOptions = WithConnection(
     {OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order, OptionId::Interval,
