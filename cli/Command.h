@@ -113,11 +113,11 @@ struct CommandDef {
     std::span<const OptionId> options;
     Operands operands;
     const Schema& schema;
-    // Checks what the options cannot say alone (a type that the command needs), throwing
-    // UsageError, then makes the converter.
+    // One of the two is set. make: checks what the options cannot say alone (a type that the
+    // command needs), throwing UsageError, then makes the converter of a command that converts
+    // input by input. run: a command that does not (one that talks to a device) runs whole and
+    // gives its exit code.
     std::unique_ptr<Converter> (*make)(const Options& options);
-    // A command that does not convert input by input (one that talks to a device) runs whole
-    // here instead and gives its exit code; null for the others.
     int (*run)(const Options& options, Console& console) = nullptr;
 };
 

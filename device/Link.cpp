@@ -1,6 +1,7 @@
 #include "device/Link.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include <modbus.h>
@@ -64,9 +65,14 @@ std::string ParityName(char parity) {
     }
 }
 
-// The numeric address of a host name, so that a name that is not known is told from a refused
-// connection (the library reports both alike).
-std::string NumericHost(const Settings& settings) {
+struct FreeAddresses {
+    void operator()(addrinfo* found) const { freeaddrinfo(found); }
+};
+using Addresses = std::unique_ptr<addrinfo, FreeAddresses>;
+
+// The addresses of the settings' host and port, so that a name that is not known is told from a
+// refused connection (the library reports both alike). Throws DeviceError.
+Addresses Resolve(const Settings& settings) {
 #ifdef _WIN32
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -79,10 +85,15 @@ std::string NumericHost(const Settings& settings) {
         found == nullptr) {
         throw DeviceError(modbus::Message(kNameUnknown, Where(settings), settings.host));
     }
+    return Addresses(found);
+}
+
+// The first address of the host as the library takes it: numeric, so that it looks up nothing.
+std::string NumericHost(const Settings& settings) {
+    const Addresses found = Resolve(settings);
     char text[NI_MAXHOST] = {};
     const int rc = getnameinfo(found->ai_addr, static_cast<socklen_t>(found->ai_addrlen), text,
                                sizeof text, nullptr, 0, NI_NUMERICHOST);
-    freeaddrinfo(found);
     return rc == 0 ? std::string(text) : settings.host;
 }
 
@@ -93,17 +104,9 @@ std::string NumericHost(const Settings& settings) {
 // connection is made here instead, as the library makes it (non-blocking, no delay), and handed
 // to it; everything on it then is the library's.
 SOCKET Connect(const Settings& settings) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(settings.host.c_str(), settings.port.c_str(), &hints, &found) != 0 ||
-        found == nullptr) {
-        throw DeviceError(modbus::Message(kNameUnknown, Where(settings), settings.host));
-    }
+    const Addresses found = Resolve(settings);
     const SOCKET s = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     if (s == INVALID_SOCKET) {
-        freeaddrinfo(found);
         throw DeviceError(modbus::Message(kConnectFailed, Where(settings), WSAGetLastError()));
     }
     u_long nonBlocking = 1;
@@ -112,7 +115,6 @@ SOCKET Connect(const Settings& settings) {
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
                sizeof noDelay);
     const int rc = connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen));
-    freeaddrinfo(found);
     if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
         const int error = WSAGetLastError();
         closesocket(s);

@@ -31,12 +31,12 @@ char32_t Comma() {
     return U',';
 }
 
-// Standard input in reads of sizes that `seed` chooses, from 1 byte up to 2 to 256, as a pipe or a
+// Standard input in reads of sizes that `pick` chooses, from 1 byte up to 2 to 256, as a pipe or a
 // terminal gives it.
 class ChunkedSource : public cli::Source {
 public:
-    ChunkedSource(std::string_view text, unsigned seed)
-        : text_(text), state_(seed), limit_(2U << (seed % kLimitShifts)) {}
+    ChunkedSource(std::string_view text, unsigned pick)
+        : text_(text), state_(pick), limit_(2U << (pick % kLimitShifts)) {}
 
     std::size_t Read(char* buffer, std::size_t size) override {
         constexpr std::uint32_t kMultiplier = 1103515245;

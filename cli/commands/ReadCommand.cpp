@@ -42,10 +42,6 @@ int Run(const Options& options, Console& console) {
     }
 }
 
-std::unique_ptr<Converter> Make(const Options&) {
-    return nullptr;
-}
-
 }  // namespace
 
 extern const CommandDef kReadCommand;
@@ -56,7 +52,7 @@ const CommandDef kReadCommand{"read",
                               kOptions,
                               Operands::OneInput,
                               kSchema,
-                              &Make,
+                              nullptr,
                               &Run};
 
 }  // namespace cli

@@ -119,10 +119,6 @@ int Run(const Options& options, Console& console) {
     return 0;
 }
 
-std::unique_ptr<Converter> Make(const Options&) {
-    return nullptr;
-}
-
 }  // namespace
 
 extern const CommandDef kScanCommand;
@@ -133,7 +129,7 @@ const CommandDef kScanCommand{"scan",
                               kOptions,
                               Operands::OneInput,
                               kSchema,
-                              &Make,
+                              nullptr,
                               &Run};
 
 }  // namespace cli

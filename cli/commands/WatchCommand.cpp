@@ -205,10 +205,6 @@ int Run(const Options& options, Console& console) {
     return failures > 0 ? 1 : 0;
 }
 
-std::unique_ptr<Converter> Make(const Options&) {
-    return nullptr;
-}
-
 }  // namespace
 
 extern const CommandDef kWatchCommand;
@@ -219,7 +215,7 @@ const CommandDef kWatchCommand{"watch",
                                kOptions,
                                Operands::OneInput,
                                kSchema,
-                               &Make,
+                               nullptr,
                                &Run};
 
 }  // namespace cli

@@ -130,10 +130,6 @@ int Run(const Options& options, Console& console) {
     return 1;
 }
 
-std::unique_ptr<Converter> Make(const Options&) {
-    return nullptr;
-}
-
 }  // namespace
 
 extern const CommandDef kWriteCommand;
@@ -144,7 +140,7 @@ const CommandDef kWriteCommand{"write",
                                kOptions,
                                Operands::OneInput,
                                kSchema,
-                               &Make,
+                               nullptr,
                                &Run};
 
 }  // namespace cli

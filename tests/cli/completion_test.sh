@@ -71,7 +71,7 @@ source "$completion"
 # address is no name), and the files and directories of the working directory.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-printf '10.0.0.5 plc-one plc-two\n192.168.1.10 gateway\n' >"$scratch/hosts"
+printf '127.0.0.5 plc-one plc-two\n127.0.0.6 gateway\n' >"$scratch/hosts"
 HOSTFILE="$scratch/hosts"
 host_names="plc-one plc-two gateway"
 mkdir "$scratch/ports" "$scratch/ports/rs485"

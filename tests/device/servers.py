@@ -269,10 +269,10 @@ def _serve(config, verbose):
     # pymodbus sets up the root logger when imported; its own logger says only what is asked for.
     quiet_pymodbus(verbose)
     devices = {}
-    for spec in config["devices"]:
-        spec["refusals"] = [Refusal(**r) if isinstance(r, dict) else Refusal(*r)
-                            for r in spec["refusals"]]
-        device = Device(**spec)
+    for fields in config["devices"]:
+        fields["refusals"] = [Refusal(**r) if isinstance(r, dict) else Refusal(*r)
+                              for r in fields["refusals"]]
+        device = Device(**fields)
         tables = {"hr": ModbusSequentialDataBlock(device.holding_start, list(device.holding))}
         if device.input is not None:
             tables["ir"] = ModbusSequentialDataBlock(device.input_start, list(device.input))
