@@ -1,0 +1,151 @@
+// The register types of the command line: the window's seven, read by its codec, and the wider
+// forms of meters and PLCs: 64-bit integers and the IEEE double in four registers, the modulo-10000
+// forms of three and four registers, and text in registers. A value here is exact: integers are
+// 64-bit integers, never doubles, so all 20 digits of 18446744073709551615 survive.
+//
+// Orders. The TByteOrder of the window's codec, taken to any number of registers: boABCD sends the
+// first register most significant, each register most significant byte first; boCDAB sends the
+// registers in reverse; boBADC swaps the two bytes of each register; boDCBA does both. Their names
+// follow the width: 1 register AB BA; 2 ABCD CDAB BADC DCBA; 3 ABCDEF EFCDAB BADCFE FEDCBA;
+// 4 ABCDEFGH GHEFCDAB BADCFEHG HGFEDCBA. rtStr takes AB and BA only (its registers keep their
+// places). Each order is its own inverse.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "core/data_types.h"
+
+namespace core {
+
+// The types, the window's seven first, in the order of its list.
+enum TRegisterType {
+    rtU16,
+    rtS16,
+    rtU32,
+    rtS32,
+    rtF32,
+    rtMU32,
+    rtMS32,
+    rtU64,
+    rtS64,
+    rtF64,
+    rtMU48,
+    rtMS48,
+    rtMU64,
+    rtMS64,
+    rtStr
+};
+
+inline constexpr int kRegisterTypeCount = 15;
+inline constexpr int kRegisterBytes = 2;
+
+// The type's name: u16 s16 u32 s32 f32 mu32 ms32 u64 s64 f64 mu48 ms48 mu64 ms64 str.
+// RegisterTypeName(rtMU48) == "mu48".
+std::string_view RegisterTypeName(TRegisterType type);
+
+// The type named `name` exactly (lower case), or nothing. RegisterTypeFromName("f64") == rtF64.
+std::optional<TRegisterType> RegisterTypeFromName(std::string_view name);
+
+// The register type of a window type and back; WindowType gives nothing for the wider types.
+// FromWindowType(dtModbusSigned32) == rtMS32, WindowType(rtU64) == std::nullopt.
+TRegisterType FromWindowType(TDataType type);
+std::optional<TDataType> WindowType(TRegisterType type);
+
+// The registers of a value: 1 to 4; 0 for rtStr, whose width the caller gives.
+int RegisterCount(TRegisterType type);
+
+// Whether `order` applies to `type`: every order, but for 1-register types and rtStr only boABCD
+// and boBADC.
+bool OrderFitsType(TByteOrder order, TRegisterType type);
+
+// The name of `order` for a value of `registers` registers (1 to 4; rtStr names its orders as 1),
+// "" for an order that the width has not. OrderNameFor(boCDAB, 4) == "GHEFCDAB".
+std::string_view OrderNameFor(TByteOrder order, int registers);
+
+// The order named `name` (ASCII case ignored) at that width. OrderFromNameFor("efcdab", 3) ==
+// boCDAB; OrderFromNameFor("CDAB", 4) == std::nullopt.
+std::optional<TByteOrder> OrderFromNameFor(std::string_view name, int registers);
+
+// Bytes as sent in `order` to the type's own order (boABCD), or the other way: `from` and `to` of
+// the same even size. ReorderRegisters(boCDAB, {01 02 03 04 05 06}, to) gives 05 06 03 04 01 02.
+void ReorderRegisters(TByteOrder order, std::span<const std::uint8_t> from,
+                      std::span<std::uint8_t> to);
+
+// A decoded value. kind tells which member holds it.
+struct TRegisterValue {
+    enum TKind { kUnsigned, kSigned, kSingle, kDouble, kText };
+    TKind kind = kUnsigned;
+    std::uint64_t unsignedValue = 0;
+    std::int64_t signedValue = 0;
+    double real = 0;   // kSingle (exactly the single) and kDouble
+    std::string text;  // kText: the bytes, trailing NULs dropped, not escaped
+
+    // The value as a double, for a caller that ranks or compares: the integer rounded to nearest,
+    // the real as it is; 0 for text.
+    double Approximate() const;
+};
+
+// The value of the bytes `sent`, 2 x RegisterCount(type) of them (any positive even number for
+// rtStr) in `order`. The window's types read as CombineBytes reads them. Modulo-10000 forms: R1 the
+// first register in the type's own order, mu48 = R1 x 10000^2 + R2 x 10000 + R3, mu64 = R1 x
+// 10000^3 + ... + R4; each register unsigned (0-65535) in mu48/mu64, two's complement in ms48/ms64;
+// a register above 9999 simply adds its value. Throws EInvalidOp for a signalling NaN of rtF32 or
+// rtF64, std::length_error for a size that the type does not take.
+// DecodeRegisters(rtMU48, boABCD, {00 0C 0D 80 1A 85}) is unsigned 12 x 10^8 + 3456 x 10^4 + 6789
+// == 1234566789; DecodeRegisters(rtU64, boABCD, FF x 8) == 18446744073709551615.
+TRegisterValue DecodeRegisters(TRegisterType type, TByteOrder order,
+                               std::span<const std::uint8_t> sent);
+
+// How reals are written: by the window's 15-digit rule (ValueToText), or as the shortest text that
+// reads back to the same single (kSingle) or double (kDouble).
+enum TRealText { rtWindow, rtShortest };
+
+// The text of a value, appended to `out`. Integers: every digit, a "-" before a negative one.
+// Reals: ValueToText for rtWindow; for rtShortest the fewest significant digits that read back
+// (by TextToValue, then to a single for kSingle) to the same value, laid out as ValueToText lays
+// them out (plain for 1E-4 <= |v| < 1E15, else "E" and the exponent; DecimalSeparator(); "INF",
+// "-INF", "NAN"; "-0" for minus zero, so that it reads back). Text: printable characters as they
+// are (valid UTF-8 included), a backslash as "\\", every other byte (control characters, DEL,
+// C1 controls, bytes of no valid UTF-8 sequence, a NUL inside) as "\xNN" with two upper-case hex
+// digits. Single 0.1 (3D CC CC CD): rtWindow "0.100000001490116", rtShortest "0.1".
+void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::string& out);
+
+// A value text that a type cannot take: what() says why, whole, naming the text.
+class ERegisterText : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+// The bytes of the value text `text` as `type` in `order`, appended to `out`: 2 x RegisterCount
+// bytes; for rtStr 2 x `registers` bytes, or with `registers` 0 as many registers as the text needs.
+// - The window's types: ReadValueTextOrSpecial's reading, then SplitValue (truncating, wrapping),
+//   exactly as the window's split; its EInvalidOp and EOverflow propagate.
+// - rtF64: ReadValueTextOrSpecial's reading, the double itself.
+// - The 64-bit and modulo-10000 types: the text's grammar is ReadValueText's, but its value is
+//   taken exactly, not through a double, its fraction truncated toward zero; "1.9E1" is 19. A
+//   value outside the type's range fails with "\"TEXT\" is outside the range of u64, 0 to
+//   18446744073709551615". The range of a modulo-10000 form holds the values whose registers are
+//   0-9999 (the signed forms -9999..9999, all of one sign) but for the first, which takes what its
+//   16 bits hold: mu48 0 to 6553599999999, ms48 -3276899999999 to 3276799999999.
+// - rtStr: the text's bytes, "\\" and "\xNN" read back as AppendRegisterValueText writes them,
+//   padded with NULs to the width; a text longer than the width fails.
+// A text that is no number (or beyond the range of a double, for the types read through one)
+// fails with "\"TEXT\" is not a number" or "\"TEXT\" is beyond the range of a double".
+// Failing, it appends nothing and throws ERegisterText.
+// EncodeRegisters(rtU64, boCDAB, "18446744073709551615", 0, out) appends FF x 8.
+void EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+                     std::vector<std::uint8_t>& out);
+
+// The same, but a text that the type cannot take gives false with ERegisterText's message in
+// `error`, for a batch that may fail on every line (a throw costs a hundred conversions). The
+// window types' EInvalidOp and EOverflow are still thrown.
+bool EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+                     std::vector<std::uint8_t>& out, std::string& error);
+
+}  // namespace core
