@@ -51,6 +51,8 @@ public:
 enum class OptionId {
     Type,
     Order,
+    Width,
+    Shortest,
     Format,
     Separator,
     LocaleDecimal,

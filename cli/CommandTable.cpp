@@ -18,12 +18,23 @@ namespace {
 
 constexpr OptionDef kOptions[] = {
     {OptionId::Type, "-t", "--type", "TYPE", ValueKind::Type,
-     "u16 s16 u32 s32 f32 mu32 ms32 (unsigned/signed 16- and 32-bit,\n"
-     "IEEE single, MODBUS high*10000+low unsigned/signed), or the list\n"
-     "index 0-6, or the list text (\"IEEE 单精度浮点数\")"},
+     "u16 s16 u32 s32 f32 mu32 ms32 (the window's: unsigned/signed 16-\n"
+     "and 32-bit, IEEE single, MODBUS high*10000+low unsigned/signed),\n"
+     "or the list index 0-6, or the list text (\"IEEE 单精度浮点数\");\n"
+     "u64 s64 f64 (4 registers: 64-bit integers, IEEE double), mu48 ms48\n"
+     "mu64 ms64 (3 and 4 registers, each 0-9999, high first, *10000\n"
+     "apart), str (text, two characters a register)"},
     {OptionId::Order, "-o", "--order", "ORDER", ValueKind::Order,
-     "ABCD (default), CDAB, BADC or DCBA for the 4-byte types; AB\n"
-     "(default) or BA for u16 and s16"},
+     "by the type's registers, the first the default: AB BA (u16 s16\n"
+     "str); ABCD CDAB BADC DCBA (2); ABCDEF EFCDAB BADCFE FEDCBA (mu48\n"
+     "ms48); ABCDEFGH GHEFCDAB BADCFEHG HGFEDCBA (u64 s64 f64 mu64 ms64)"},
+    {OptionId::Width, "", "--width", "N", ValueKind::Number,
+     "-t str: the registers of each text, 1-125; by default combine\n"
+     "takes the bytes given, split and write the registers the text\n"
+     "needs, frame the frame's whole data; read and watch need it"},
+    {OptionId::Shortest, "", "--shortest", "", ValueKind::None,
+     "f32 and f64 values as the shortest text that reads back to the\n"
+     "same value (\"0.1\", not \"0.100000001490116\"); other types as ever"},
     {OptionId::Format, "-f", "--format", "FORMAT", ValueKind::Format,
      "text (default), csv (with a header row), json (one object a line;\n"
      "values are strings, as the window writes them), hex (the bytes of\n"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/DeviceOptions.h"
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
 #include "cli/Utf8.h"
@@ -10,6 +11,8 @@
 namespace cli {
 
 namespace {
+
+constexpr long long kMaxStrRegisters = 125;  // what one read request carries
 
 bool IsValue(std::string_view arg) {
     return arg.size() >= 2 && arg[0] == '-' &&
@@ -123,6 +126,45 @@ bool BreaksValueTexts(char32_t c) {
            c == U'e';
 }
 
+// The types' short names: "u16, s16, ..., ms64, str", the last after `last`.
+std::string TypeList(std::string_view last = ", ") {
+    std::string list;
+    for (int index = 0; index < core::kRegisterTypeCount; ++index) {
+        if (index > 0) {
+            list += index + 1 == core::kRegisterTypeCount ? last : ", ";
+        }
+        list += ShortName(static_cast<core::TRegisterType>(index));
+    }
+    return list;
+}
+
+// The names of the orders of a width, "AB" and "BA" for 1 register.
+std::vector<std::string_view> OrderNames(int registers) {
+    std::vector<std::string_view> names;
+    for (int index = 0; index < core::kByteOrderCount; ++index) {
+        const std::string_view name =
+            core::OrderNameFor(static_cast<core::TByteOrder>(index), registers);
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The orders of a width joined by `between` and the last by `last`: "AB or BA".
+std::string OrderList(int registers, std::string_view between = ", ",
+                      std::string_view last = " or ") {
+    const std::vector<std::string_view> names = OrderNames(registers);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == names.size() ? last : between;
+        }
+        list += names[i];
+    }
+    return list;
+}
+
 // The value of the option as the options want it.
 void Take(Options& options, const OptionDef& def, std::string_view value,
           std::string_view& orderName) {
@@ -130,17 +172,24 @@ void Take(Options& options, const OptionDef& def, std::string_view value,
         case OptionId::Type:
             options.type = TypeFromName(value);
             if (!options.type) {
-                throw UsageError("unknown data type " + Quoted(value) +
-                                 ": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text");
+                throw UsageError("unknown data type " + Quoted(value) + ": " + TypeList() +
+                                 ", 0-6 or the list text");
             }
             return;
         case OptionId::Order:
-            if (!OrderFromName(value)) {
-                throw UsageError("unknown byte order " + Quoted(value) +
-                                 ": ABCD, CDAB, BADC, DCBA, or AB, BA for the 2-byte types");
+            if (const std::optional<NamedOrder> named = OrderFromName(value)) {
+                options.order = named->order;
+                orderName = value;
+                return;
             }
-            options.order = *OrderFromName(value);
-            orderName = value;
+            throw UsageError("unknown byte order " + Quoted(value) + ": " + OrderList(1, " ", " ") +
+                             ", " + OrderList(2, " ", " ") + ", " + OrderList(3, " ", " ") +
+                             " or " + OrderList(4, " ", " ") + ", by the type's width");
+        case OptionId::Width:
+            options.width = static_cast<int>(Number(value, 1, kMaxStrRegisters, "--width"));
+            return;
+        case OptionId::Shortest:
+            options.realText = core::rtShortest;
             return;
         case OptionId::Format:
             options.format = FormatFromName(value);
@@ -178,26 +227,23 @@ void CheckOrderWidth(const Options& options, std::string_view orderName) {
     if (orderName.empty()) {
         return;
     }
-    const core::TDataType type = options.type.value_or(core::dtUInt16);
-    const auto width = static_cast<std::size_t>(core::ByteWidth(type));
-    if (orderName.size() == width) {
+    const core::TRegisterType type = options.type.value_or(core::rtU16);
+    const int registers = OrderRegisters(type);
+    const int named = OrderFromName(orderName)->registers;
+    if (named == registers) {
         return;
     }
-    const std::string name = core::UpperCase(orderName);
-    if (width == 2) {
-        throw UsageError("byte order " + name + " is for the 4-byte types; " +
-                         std::string(ShortName(type)) + " takes AB or BA");
-    }
-    throw UsageError("byte order " + name + " is for the 2-byte types; " +
-                     std::string(ShortName(type)) + " takes ABCD, CDAB, BADC or DCBA");
+    throw UsageError("byte order " + core::UpperCase(orderName) + " is for the " +
+                     std::to_string(named * core::kRegisterBytes) + "-byte types; " +
+                     std::string(ShortName(type)) + " takes " + OrderList(registers));
 }
 
 }  // namespace
 
 void NeedType(const Options& options) {
     if (!options.type) {
-        throw UsageError(std::string(options.command->name) +
-                         " needs a data type: -t u16, s16, u32, s32, f32, mu32 or ms32");
+        throw UsageError(std::string(options.command->name) + " needs a data type: -t " +
+                         TypeList(" or "));
     }
 }
 
@@ -297,6 +343,9 @@ Options ParseOptions(std::span<const std::string_view> args) {
         throw UsageError("give either --decimal-separator or --locale-decimal");
     }
     CheckOrderWidth(options, orderName);
+    if (options.width != 0 && options.type != core::rtStr) {
+        throw UsageError("--width is for -t str: the registers of each text");
+    }
     return options;
 }
 

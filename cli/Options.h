@@ -10,7 +10,7 @@
 #include "cli/DeviceOptions.h"
 #include "cli/Printer.h"
 #include "core/byte_order.h"
-#include "core/data_types.h"
+#include "core/register_types.h"
 #include "modbus/Frame.h"
 
 namespace cli {
@@ -19,8 +19,10 @@ struct Options {
     const CommandDef* command = nullptr;  // null for --help and --version
     bool help = false;
     bool version = false;
-    std::optional<core::TDataType> type;
+    std::optional<core::TRegisterType> type;
     core::TByteOrder order = core::boABCD;
+    int width = 0;                              // --width: registers of a str; 0 if not given
+    core::TRealText realText = core::rtWindow;  // rtShortest with --shortest
     const FormatDef* format = &Formats().front();
     std::optional<char32_t> separator;  // --decimal-separator
     bool localeSeparator = false;       // --locale-decimal
@@ -34,9 +36,9 @@ struct Options {
 // is a value ("-1.5"), not an option. -h and -V end the reading (the options before them must be
 // right). Throws UsageError for an unknown command or option, an option that the command does not
 // take, a missing or wrong option value, a value given to a flag ("-Vx", "--help=yes"), a
-// decimal separator that a value text could not tell from its number, or a byte order whose width
-// is not the type's. ParseOptions({"split", "-t", "s16", "-1"}) gives split, dtInt16, the operand
-// "-1".
+// decimal separator that a value text could not tell from its number, a byte order whose width
+// is not the type's (u16 when -t is not given), or --width without -t str.
+// ParseOptions({"split", "-t", "s16", "-1"}) gives split, rtS16, the operand "-1".
 Options ParseOptions(std::span<const std::string_view> args);
 
 // For a command that cannot do without a data type: throws UsageError when -t was not given.

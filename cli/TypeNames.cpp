@@ -1,53 +1,72 @@
 #include "cli/TypeNames.h"
 
-#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace cli {
 
 namespace {
 
-constexpr std::string_view kShortNames[core::kDataTypeCount] = {"u16", "s16",  "u32", "s32",
-                                                                "f32", "mu32", "ms32"};
+constexpr int kMostRegisters = 4;
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// The texts of the types beyond the window's, in the order of TRegisterType from rtU64.
+constexpr std::string_view kWiderTexts[] = {"无符号64位整数",          "有符号64位整数",
+                                            "IEEE 双精度浮点数",       "MODBUS 无符号48位浮点数",
+                                            "MODBUS 有符号48位浮点数", "MODBUS 无符号64位浮点数",
+                                            "MODBUS 有符号64位浮点数", "字符串"};
+static_assert(std::size(kWiderTexts) == core::kRegisterTypeCount - core::kDataTypeCount);
 
 }  // namespace
 
-std::string_view ShortName(core::TDataType type) {
-    return core::IsDataType(type) ? kShortNames[type] : std::string_view{};
+std::string_view TypeText(core::TRegisterType type) {
+    if (const std::optional<core::TDataType> window = core::WindowType(type)) {
+        return core::DataTypeText(*window);
+    }
+    return kWiderTexts[type - core::rtU64];
 }
 
-std::optional<core::TDataType> TypeFromName(std::string_view name) {
+std::string_view ShortName(core::TRegisterType type) {
+    return core::RegisterTypeName(type);
+}
+
+std::optional<core::TRegisterType> TypeFromName(std::string_view name) {
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-        return core::DataTypeAt(name[0] - '0');
+        const std::optional<core::TDataType> listed = core::DataTypeAt(name[0] - '0');
+        return listed ? std::optional(core::FromWindowType(*listed)) : std::nullopt;
     }
     for (int index = 0; index < core::kDataTypeCount; ++index) {
         const core::TDataType type = *core::DataTypeAt(index);
-        if (SameIgnoringAsciiCase(name, kShortNames[index]) || name == core::DataTypeText(type)) {
-            return type;
+        if (name == core::DataTypeText(type)) {
+            return core::FromWindowType(type);
+        }
+    }
+    std::string lower(name);
+    for (char& c : lower) {
+        c = Lower(c);
+    }
+    return core::RegisterTypeFromName(lower);
+}
+
+std::optional<NamedOrder> OrderFromName(std::string_view name) {
+    for (int registers = 1; registers <= kMostRegisters; ++registers) {
+        if (const auto order = core::OrderFromNameFor(name, registers)) {
+            return NamedOrder{*order, registers};
         }
     }
     return std::nullopt;
 }
 
-std::optional<core::TByteOrder> OrderFromName(std::string_view name) {
-    constexpr int kWide = 4;
-    constexpr int kNarrow = 2;
-    for (int index = 0; index < core::kByteOrderCount; ++index) {
-        const auto order = static_cast<core::TByteOrder>(index);
-        for (const int width : {kWide, kNarrow}) {
-            const std::string_view known = core::ByteOrderName(order, width);
-            if (!known.empty() && SameIgnoringAsciiCase(name, known)) {
-                return order;
-            }
-        }
-    }
-    return std::nullopt;
+int OrderRegisters(core::TRegisterType type) {
+    const int registers = core::RegisterCount(type);
+    return registers == 0 ? 1 : registers;
+}
+
+std::string_view OrderName(core::TByteOrder order, core::TRegisterType type) {
+    return core::OrderNameFor(order, OrderRegisters(type));
 }
 
 }  // namespace cli

@@ -6,8 +6,7 @@
 #include "cli/Errors.h"
 #include "cli/Options.h"
 #include "cli/TypeNames.h"
-#include "cli/Values.h"
-#include "core/field_text.h"
+#include "core/register_types.h"
 
 namespace cli {
 
@@ -23,13 +22,20 @@ constexpr Column kColumns[] = {
     {"error", "error", JsonKind::String, Shown::MachineOnly},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
-constexpr OptionId kOptions[] = {OptionId::Type, OptionId::Order, OptionId::Format,
-                                 OptionId::Separator, OptionId::LocaleDecimal};
+constexpr OptionId kOptions[] = {OptionId::Type,         OptionId::Order,  OptionId::Width,
+                                 OptionId::Shortest,     OptionId::Format, OptionId::Separator,
+                                 OptionId::LocaleDecimal};
 
 class Combine : public Converter {
 public:
     explicit Combine(const Options& options)
-        : type_(*options.type), order_(options.order), record_(kSchema) {
+        : type_(*options.type),
+          order_(options.order),
+          style_(options.realText),
+          wantedBytes_(static_cast<std::size_t>(core::kRegisterBytes) *
+                       static_cast<std::size_t>(type_ == core::rtStr ? options.width
+                                                                     : core::RegisterCount(type_))),
+          record_(kSchema) {
         Common(record_);
     }
 
@@ -38,15 +44,15 @@ public:
         if (!ReadBytes(input, bytes_, outcome.failure)) {
             return;
         }
-        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
-        if (bytes_.size() != width) {
-            outcome.failure = std::string(ShortName(type_)) + " takes " + std::to_string(width) +
+        if (wantedBytes_ == 0 ? bytes_.size() % core::kRegisterBytes != 0
+                              : bytes_.size() != wantedBytes_) {
+            outcome.failure = std::string(ShortName(type_)) + " takes " +
+                              (wantedBytes_ == 0 ? std::string("an even number of")
+                                                 : std::to_string(wantedBytes_)) +
                               " bytes, not " + std::to_string(bytes_.size());
             return;
         }
-        core::TCodeBytes code{};
-        std::copy(bytes_.begin(), bytes_.end(), code.begin());
-        const double value = core::CombineBytes(type_, core::ReorderBytes(order_, code));
+        const core::TRegisterValue value = core::DecodeRegisters(type_, order_, bytes_);
         if (out.Writes(kLine)) {
             record_.SetNumber(kLine, line);
         }
@@ -54,7 +60,7 @@ public:
             record_.Set(kBytes, BytesText(bytes_));
         }
         record_[kValue].clear();
-        core::AppendValueText(value, record_[kValue]);
+        core::AppendRegisterValueText(value, style_, record_[kValue]);
         out.Put(record_);
     }
 
@@ -64,8 +70,10 @@ public:
     }
 
 private:
-    core::TDataType type_;
+    core::TRegisterType type_;
     core::TByteOrder order_;
+    core::TRealText style_;
+    std::size_t wantedBytes_;  // 0: any even number (a str without --width)
     Record record_;
     std::vector<std::uint8_t> bytes_;
 };

@@ -21,15 +21,21 @@ constexpr long long kRegisters = 65536;
 ReadPlan PlanRead(const Options& options, std::string_view command) {
     NeedConnection(options.device, command);
     ReadPlan plan;
-    plan.type = options.type.value_or(core::dtUInt16);
+    plan.type = options.type.value_or(core::rtU16);
     plan.order = options.order;
+    plan.style = options.realText;
+    if (plan.type == core::rtStr && options.width == 0) {
+        throw UsageError(std::string(command) +
+                         " -t str needs --width N, the registers of each text");
+    }
+    plan.registers = plan.type == core::rtStr ? options.width : core::RegisterCount(plan.type);
     plan.unit = UnitFor(options.device, false);
     const auto& operands = options.operands;
     if (operands.empty() || operands.size() > 2) {
         throw UsageError(std::string(command) + " takes ADDRESS [COUNT]");
     }
     plan.start = RegisterAddress(options.device, operands[0]);
-    const auto width = static_cast<long long>(core::ByteWidth(plan.type) / 2);  // registers
+    const auto width = static_cast<long long>(plan.registers);
     plan.count = operands.size() > 1
                      ? static_cast<std::size_t>(Number(operands[1], 1, kRegisters, "count"))
                      : 1;
@@ -39,7 +45,8 @@ ReadPlan PlanRead(const Options& options, std::string_view command) {
                          std::string(ShortName(plan.type)) + " from register " +
                          std::to_string(plan.start) + " go beyond register 65535");
     }
-    // Whole values in each request: 125 registers of u16, 124 of the 2-register types.
+    // Whole values in each request: 125 registers of u16, 124 of the 2-register types, 123 of
+    // the 3-register types.
     const long long most = modbus::kMaxReadQuantity / width * width;
     const std::uint8_t function =
         options.device.input ? modbus::kReadInputRegisters : modbus::kReadHoldingRegisters;
@@ -98,7 +105,7 @@ ValueColumns::ValueColumns(const Schema& schema)
 std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& data, Record& record,
                       Printer& out) {
     const ValueColumns c(record.schema());
-    const auto width = static_cast<std::size_t>(core::ByteWidth(plan.type));
+    const auto width = static_cast<std::size_t>(plan.registers) * kRegisterBytes;
     // The fields that every value shares, set once for all of them.
     record.SetNumber(c.unit, plan.unit);
     record.Set(c.type, ShortName(plan.type));
@@ -110,7 +117,7 @@ std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& dat
         const auto sent = std::span(data).subspan(at, width);
         record.SetNumber(c.address, plan.start + at / kRegisterBytes);
         record.Set(c.bytes, BytesText(sent));
-        ValueText(plan.type, plan.order, sent, record[c.value], record[c.error]);
+        ValueText(plan.type, plan.order, sent, plan.style, record[c.value], record[c.error]);
         record.SetShown(c.value, record.Get(c.error));
         failed += record.Get(c.error).empty() ? 0 : 1;
         out.Put(record);

@@ -42,8 +42,10 @@ constexpr std::array<OptionId, std::size(kConnectionOptions) + N> WithConnection
 // A read of COUNT values of a type from ADDRESS, cut into requests of at most 125 registers that
 // never split a value.
 struct ReadPlan {
-    core::TDataType type = core::dtUInt16;
+    core::TRegisterType type = core::rtU16;
     core::TByteOrder order = core::boABCD;
+    int registers = 1;  // of each value: the type's, or --width for a str
+    core::TRealText style = core::rtWindow;
     std::uint8_t unit = 1;
     std::uint16_t start = 0;
     std::size_t count = 1;  // values
@@ -51,7 +53,7 @@ struct ReadPlan {
 };
 
 // The plan of read and watch from their options and operands ADDRESS [COUNT]. Throws UsageError
-// for a missing or wrong operand, or registers beyond 65535.
+// for a missing or wrong operand, registers beyond 65535, or a str without --width.
 ReadPlan PlanRead(const Options& options, std::string_view command);
 
 // The link to the device of the options, its frames traced on standard error with --trace.

@@ -75,10 +75,11 @@ constexpr Column kValueColumns[] = {
 };
 constexpr Schema kValueSchema{kValueColumns, TextLayout::Table, nullptr, {}};
 constexpr Schema kSchema{kColumns, TextLayout::Sheet, &kValueSchema, "values"};
-constexpr OptionId kOptions[] = {OptionId::Type,      OptionId::Order,         OptionId::Format,
-                                 OptionId::Separator, OptionId::LocaleDecimal, OptionId::Transport};
+constexpr OptionId kOptions[] = {OptionId::Type,          OptionId::Order,    OptionId::Width,
+                                 OptionId::Shortest,      OptionId::Format,   OptionId::Separator,
+                                 OptionId::LocaleDecimal, OptionId::Transport};
 
-constexpr std::size_t kRegisterBytes = 2;
+constexpr std::size_t kRegisterBytes = core::kRegisterBytes;
 constexpr int kByteBits = 8;
 constexpr unsigned kLowByte = 0xFF;
 
@@ -126,8 +127,10 @@ std::string Registers(std::size_t n) {
 class FrameCommand : public Converter {
 public:
     explicit FrameCommand(const Options& options)
-        : type_(options.type.value_or(core::dtUInt16)),
+        : type_(options.type.value_or(core::rtU16)),
           order_(options.order),
+          style_(options.realText),
+          width_(type_ == core::rtStr ? options.width : core::RegisterCount(type_)),
           transport_(options.transport),
           record_(kSchema) {}
 
@@ -200,13 +203,16 @@ public:
 
 private:
     void TakeValues(const modbus::Frame& frame, std::vector<std::string>& faults) {
-        const auto width = static_cast<std::size_t>(core::ByteWidth(type_));
+        // A str without --width is the whole register data as one text.
+        const std::size_t width = kRegisterBytes * (width_ == 0 ? frame.data.size() / kRegisterBytes
+                                                                : static_cast<std::size_t>(width_));
         record_.Set(kType, ShortName(type_));
         record_.Set(kOrder, OrderName(order_, type_));
-        if (frame.data.size() % width != 0) {
+        if (width == 0 || frame.data.size() % width != 0) {
             // The frame is still shown, its CRC checked; only its values cannot be.
-            record_.Set(kError, std::string(ShortName(type_)) +
-                                    " values take 2 registers each, and the frame holds " +
+            record_.Set(kError, std::string(ShortName(type_)) + " values take " +
+                                    Registers(width / kRegisterBytes) +
+                                    " each, and the frame holds " +
                                     Registers(frame.data.size() / kRegisterBytes));
             faults.emplace_back(record_.Get(kError));
             return;
@@ -222,7 +228,7 @@ private:
                 value.SetNumber(kRegister, *frame.start + offset);
             }
             value.Set(kBytes, BytesText(sent));
-            ValueText(type_, order_, sent, value[kValue], value[kValueError]);
+            ValueText(type_, order_, sent, style_, value[kValue], value[kValueError]);
             value.SetShown(kValue, value.Get(kValueError));
             value.SetLabel(kValue, heading);
             if (!value.Get(kValueError).empty()) {
@@ -232,8 +238,10 @@ private:
         }
     }
 
-    core::TDataType type_;
+    core::TRegisterType type_;
     core::TByteOrder order_;
+    core::TRealText style_;
+    int width_;  // registers of a value; 0 for a str without --width
     modbus::Transport transport_;
     Record record_;
     std::vector<std::uint8_t> bytes_;

@@ -9,9 +9,10 @@ namespace cli {
 namespace {
 
 constexpr Schema kSchema{kValueRecordColumns, TextLayout::Table, nullptr, {}};
-constexpr auto kOptions = WithConnection({OptionId::Unit, OptionId::Input, OptionId::Type,
-                                          OptionId::Order, OptionId::DryRun, OptionId::Format,
-                                          OptionId::Separator, OptionId::LocaleDecimal});
+constexpr auto kOptions =
+    WithConnection({OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order,
+                    OptionId::Width, OptionId::Shortest, OptionId::DryRun, OptionId::Format,
+                    OptionId::Separator, OptionId::LocaleDecimal});
 
 int Run(const Options& options, Console& console) {
     const ReadPlan plan = PlanRead(options, "read");

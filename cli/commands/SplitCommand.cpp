@@ -7,8 +7,8 @@
 #include "cli/Errors.h"
 #include "cli/Options.h"
 #include "cli/TypeNames.h"
-#include "cli/Values.h"
 #include "core/field_text.h"
+#include "core/register_types.h"
 
 namespace cli {
 
@@ -26,8 +26,8 @@ constexpr Column kColumns[] = {
     {"error", "error", JsonKind::String, Shown::MachineOnly},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
-constexpr OptionId kOptions[] = {OptionId::Type, OptionId::Order, OptionId::Format,
-                                 OptionId::Separator, OptionId::LocaleDecimal};
+constexpr OptionId kOptions[] = {OptionId::Type,   OptionId::Order,     OptionId::Width,
+                                 OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal};
 
 std::string_view Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -40,20 +40,32 @@ std::string_view Trimmed(std::string_view text) {
 class Split : public Converter {
 public:
     explicit Split(const Options& options)
-        : type_(*options.type), order_(options.order), record_(kSchema) {
+        : type_(*options.type),
+          order_(options.order),
+          width_(options.width),
+          window_(core::WindowType(type_).has_value()),
+          record_(kSchema) {
         Common(record_);
     }
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
                  Outcome& outcome) override {
         bytes_.clear();
-        if (!AppendValueBytes(input, type_, order_, bytes_, outcome.failure)) {
+        if (!core::EncodeRegisters(type_, order_, input, width_, bytes_, outcome.failure)) {
             return;
         }
         if (out.Writes(kLine)) {
             record_.SetNumber(kLine, line);
             record_.Set(kInput, Trimmed(input));
-            record_.Set(kValue, core::ValueToText(core::ReadValueTextOrSpecial(input).value));
+            record_[kValue].clear();
+            if (window_) {
+                // The window's text of the number read, before the type truncates or wraps it.
+                core::AppendValueText(core::ReadValueTextOrSpecial(input).value, record_[kValue]);
+            } else {
+                // The value the bytes carry: exact, its fraction cut as the type cuts it.
+                core::AppendRegisterValueText(core::DecodeRegisters(type_, order_, bytes_),
+                                              core::rtWindow, record_[kValue]);
+            }
         }
         record_.Set(kBytes, BytesText(bytes_));
         out.Put(record_);
@@ -65,8 +77,10 @@ public:
     }
 
 private:
-    core::TDataType type_;
+    core::TRegisterType type_;
     core::TByteOrder order_;
+    int width_;    // registers of a str; 0: as many as the text needs
+    bool window_;  // one of the window's seven types
     Record record_;
     std::vector<std::uint8_t> bytes_;
 };

@@ -34,9 +34,10 @@ constexpr auto kColumns = [] {
     return all;
 }();
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
-constexpr auto kOptions = WithConnection(
-    {OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order, OptionId::Interval,
-     OptionId::Count, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
+constexpr auto kOptions =
+    WithConnection({OptionId::Unit, OptionId::Input, OptionId::Type, OptionId::Order,
+                    OptionId::Width, OptionId::Shortest, OptionId::Interval, OptionId::Count,
+                    OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
 
 // Writes `value` as `width` digits, zeros in front, and returns the end.
 char* PutDigits(char* at, unsigned value, int width) {

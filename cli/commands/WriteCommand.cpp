@@ -6,8 +6,8 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
-#include "cli/Values.h"
 #include "cli/commands/Device.h"
+#include "core/register_types.h"
 #include "device/Error.h"
 #include "modbus/Codes.h"
 
@@ -38,48 +38,59 @@ constexpr Column kColumns[] = {
     {"error", "error", JsonKind::String, Shown::MachineOnly},
 };
 constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
-constexpr auto kOptions = WithConnection({OptionId::Unit, OptionId::Single, OptionId::Type,
-                                          OptionId::Order, OptionId::DryRun, OptionId::Format,
-                                          OptionId::Separator, OptionId::LocaleDecimal});
+constexpr auto kOptions = WithConnection(
+    {OptionId::Unit, OptionId::Single, OptionId::Type, OptionId::Order, OptionId::Width,
+     OptionId::DryRun, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
 constexpr std::size_t kRegisterBytes = 2;
 
 int Run(const Options& options, Console& console) {
     NeedConnection(options.device, "write");
     NeedType(options);
-    const core::TDataType type = *options.type;
+    const core::TRegisterType type = *options.type;
     const std::uint8_t unit = UnitFor(options.device, true);
     if (options.operands.size() < 2) {
         throw UsageError("write takes ADDRESS VALUE...");
     }
     const std::uint16_t start = RegisterAddress(options.device, options.operands[0]);
     const std::span<const std::string_view> values = std::span(options.operands).subspan(1);
-    if (options.device.single && (core::ByteWidth(type) != 2 || values.size() != 1)) {
+    if (options.device.single && (core::RegisterCount(type) != 1 || values.size() != 1)) {
         throw UsageError("--single writes one u16 or s16 value with function 06");
     }
-    // Every value converts before anything is sent.
+    // Every value converts before anything is sent; `ends` holds where each value's registers end.
     std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < values.size(); ++i) {
         try {
-            AppendValueBytes(values[i], type, options.order, bytes);
-        } catch (const InputError& e) {
-            Report(console, "value " + std::to_string(i + 1) + ": " + e.what());
-            return 1;
+            core::EncodeRegisters(type, options.order, values[i], options.width, bytes);
         } catch (const core::EMathError& e) {
             Report(console, "value " + std::to_string(i + 1) + ": " + e.what());
             return 1;
         }
+        ends.push_back(bytes.size() / kRegisterBytes);
     }
     const std::size_t registers = bytes.size() / kRegisterBytes;
     if (start + registers > 65536) {
         throw UsageError(std::to_string(registers) + " registers from register " +
                          std::to_string(start) + " go beyond register 65535");
     }
-    // Whole values in each request of at most 123 registers.
-    const std::size_t width = static_cast<std::size_t>(core::ByteWidth(type)) / kRegisterBytes;
-    const std::size_t most = modbus::kMaxWriteQuantity / width * width;
+    // Whole values in each request of at most 123 registers; only a text longer than that goes in
+    // pieces.
     std::vector<modbus::Request> requests;
+    std::size_t value = 0;
     for (std::size_t done = 0; done < registers;) {
-        const std::size_t quantity = std::min(most, registers - done);
+        const std::size_t most = done + modbus::kMaxWriteQuantity;
+        std::size_t end = std::min(most, registers);
+        if (value < ends.size() && ends[value] <= most) {
+            while (value + 1 < ends.size() && ends[value + 1] <= most) {
+                ++value;
+            }
+            end = ends[value];
+            ++value;
+        }
+        while (value < ends.size() && ends[value] <= end) {
+            ++value;
+        }
+        const std::size_t quantity = end - done;
         modbus::Request request;
         request.transport = options.device.link.transport;
         request.unit = unit;
@@ -87,11 +98,10 @@ int Run(const Options& options, Console& console) {
             options.device.single ? modbus::kWriteSingleRegister : modbus::kWriteMultipleRegisters;
         request.start = static_cast<std::uint16_t>(start + done);
         request.quantity = static_cast<std::uint16_t>(quantity);
-        request.data.assign(
-            bytes.begin() + static_cast<std::ptrdiff_t>(done * kRegisterBytes),
-            bytes.begin() + static_cast<std::ptrdiff_t>((done + quantity) * kRegisterBytes));
+        request.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(done * kRegisterBytes),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(end * kRegisterBytes));
         requests.push_back(std::move(request));
-        done += quantity;
+        done = end;
     }
     if (options.device.dryRun) {
         WriteDryRun(requests, console);
