@@ -7,8 +7,10 @@
 //                                      stop-bits, base
 //   takes COMMAND NAME...              the short and long names of the options it takes
 //   untyped-orders COMMAND NAME...     the orders that the parser takes from it without -t
-//   type SHORT WIDTH INDEX TEXT        each data type: short name, bytes, list index, list text
-//   order WIDTH NAME                   each order's name for a width
+//   type SHORT WIDTH [INDEX TEXT]      each type: short name, the bytes of the width its orders
+//                                      are named for (2 for str); the window's seven also their
+//                                      list index and list text
+//   order WIDTH NAME                   each order's name for a width in bytes
 //   format NAME
 //   transport NAME
 //   value KIND NAME                    each value of an option of KIND parity, data-bits,
@@ -30,11 +32,12 @@
 #include "cli/TypeNames.h"
 #include "core/byte_order.h"
 #include "core/data_types.h"
+#include "core/register_types.h"
 #include "modbus/Frame.h"
 
 namespace {
 
-constexpr int kWidths[] = {2, 4};
+constexpr int kWidths[] = {2, 4, 6, 8};  // bytes: 1 to 4 registers
 
 struct OrderName {
     int width;
@@ -46,8 +49,8 @@ std::vector<OrderName> OrderNames() {
     std::vector<OrderName> names;
     for (const int width : kWidths) {
         for (int order = 0; order < core::kByteOrderCount; ++order) {
-            const std::string_view name =
-                core::ByteOrderName(static_cast<core::TByteOrder>(order), width);
+            const std::string_view name = core::OrderNameFor(static_cast<core::TByteOrder>(order),
+                                                             width / core::kRegisterBytes);
             if (!name.empty()) {
                 names.push_back({width, name});
             }
@@ -244,10 +247,14 @@ int main() {
         }
         std::cout << '\n';
     }
-    for (int index = 0; index < core::kDataTypeCount; ++index) {
-        const core::TDataType type = *core::DataTypeAt(index);
-        std::cout << "type " << cli::ShortName(type) << ' ' << core::ByteWidth(type) << ' ' << index
-                  << ' ' << core::DataTypeText(type) << '\n';
+    for (int index = 0; index < core::kRegisterTypeCount; ++index) {
+        const auto type = static_cast<core::TRegisterType>(index);
+        std::cout << "type " << cli::ShortName(type) << ' '
+                  << cli::OrderRegisters(type) * core::kRegisterBytes;
+        if (const std::optional<core::TDataType> window = core::WindowType(type)) {
+            std::cout << ' ' << index << ' ' << core::DataTypeText(*window);
+        }
+        std::cout << '\n';
     }
     for (const OrderName& order : orders) {
         std::cout << "order " << order.width << ' ' << order.name << '\n';

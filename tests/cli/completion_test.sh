@@ -45,7 +45,8 @@ while read -r key rest; do
             read -r short width index text <<<"$rest"
             types+=("$short")
             width_of[$short]="$width"
-            type_forms+=("$width $short" "$width $index" "$width \"$text\"")
+            type_forms+=("$width $short")
+            [[ -n "$index" ]] && type_forms+=("$width $index" "$width \"$text\"")
             ;;
         order)
             read -r width name <<<"$rest"
@@ -59,10 +60,11 @@ while read -r key rest; do
             ;;
     esac
 done <<<"$table"
-all_orders="${orders[2]} ${orders[4]}"
+all_orders="${orders[2]} ${orders[4]} ${orders[6]:-} ${orders[8]:-}"
 check "the table has commands, options, types and orders" "yes" \
     "$([[ ${#commands[@]} -gt 0 && ${#all_options[@]} -gt 0 && ${#types[@]} -gt 0 &&
-        -n "${orders[2]:-}" && -n "${orders[4]:-}" ]] && echo yes || echo no)"
+        -n "${orders[2]:-}" && -n "${orders[4]:-}" && -n "${orders[6]:-}" &&
+        -n "${orders[8]:-}" ]] && echo yes || echo no)"
 
 # shellcheck source=SCRIPTDIR/../../dist/completion/zrv-cli
 source "$completion"

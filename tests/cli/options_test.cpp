@@ -12,31 +12,90 @@
 namespace {
 
 using namespace core;
+using enum core::TRegisterType;
 
 TEST(Options, TypesByShortNameIndexAndListText) {
     struct Row {
-        TDataType type;
+        TRegisterType type;
         const char* name;
-        const char* index;
+        const char* index;  // the window's seven only
     } rows[] = {
-        {dtUInt16, "u16", "0"},          {dtInt16, "s16", "1"},  {dtUInt32, "u32", "2"},
-        {dtInt32, "s32", "3"},           {dtSingle, "f32", "4"}, {dtModbusUnsigned32, "mu32", "5"},
-        {dtModbusSigned32, "ms32", "6"},
+        {rtU16, "u16", "0"},  {rtS16, "s16", "1"},   {rtU32, "u32", "2"},   {rtS32, "s32", "3"},
+        {rtF32, "f32", "4"},  {rtMU32, "mu32", "5"}, {rtMS32, "ms32", "6"}, {rtU64, "u64", ""},
+        {rtS64, "s64", ""},   {rtF64, "f64", ""},    {rtMU48, "mu48", ""},  {rtMS48, "ms48", ""},
+        {rtMU64, "mu64", ""}, {rtMS64, "ms64", ""},  {rtStr, "str", ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(cli::ShortName(row.type), row.name);
         EXPECT_EQ(cli::TypeFromName(row.name), row.type);
-        EXPECT_EQ(cli::TypeFromName(row.index), row.type);
-        EXPECT_EQ(cli::TypeFromName(DataTypeText(row.type)), row.type);
+        if (*row.index != '\0') {
+            EXPECT_EQ(cli::TypeFromName(row.index), row.type);
+            EXPECT_EQ(cli::TypeFromName(DataTypeText(*WindowType(row.type))), row.type);
+            EXPECT_EQ(cli::TypeText(row.type), DataTypeText(*WindowType(row.type)));
+        } else {
+            EXPECT_FALSE(cli::TypeText(row.type).empty()) << row.name;
+        }
     }
-    EXPECT_EQ(cli::TypeFromName("MS32"), dtModbusSigned32);
-    for (const char* unknown : {"", "7", "-1", "f64", "float", "04", "ieee 单精度浮点数"}) {
+    EXPECT_EQ(cli::TypeFromName("MS32"), rtMS32);
+    EXPECT_EQ(cli::TypeFromName("F64"), rtF64);
+    EXPECT_EQ(cli::TypeFromName("Str"), rtStr);
+    for (const char* unknown :
+         {"", "7", "9", "-1", "f16", "float", "04", "u48", "str2", "ieee 单精度浮点数"}) {
         EXPECT_EQ(cli::TypeFromName(unknown), std::nullopt) << unknown;
     }
-    EXPECT_EQ(cli::OrderFromName("cdab"), boCDAB);
-    EXPECT_EQ(cli::OrderFromName("BA"), boBADC);
-    EXPECT_EQ(cli::OrderFromName("AB"), boABCD);
-    EXPECT_EQ(cli::OrderFromName("ACBD"), std::nullopt);
+}
+
+// Each order by its name at each width, in either case; names of no width are none.
+TEST(Options, OrdersByNameAndWidth) {
+    struct Row {
+        const char* name;
+        TByteOrder order;
+        int registers;
+    } rows[] = {
+        {"AB", boABCD, 1},       {"ba", boBADC, 1},       {"ABCD", boABCD, 2},
+        {"cdab", boCDAB, 2},     {"BADC", boBADC, 2},     {"DCBA", boDCBA, 2},
+        {"ABCDEF", boABCD, 3},   {"efcdab", boCDAB, 3},   {"BADCFE", boBADC, 3},
+        {"FEDCBA", boDCBA, 3},   {"ABCDEFGH", boABCD, 4}, {"GHEFCDAB", boCDAB, 4},
+        {"badcfehg", boBADC, 4}, {"HGFEDCBA", boDCBA, 4},
+    };
+    for (const Row& row : rows) {
+        const auto named = cli::OrderFromName(row.name);
+        ASSERT_TRUE(named.has_value()) << row.name;
+        EXPECT_EQ(named->order, row.order) << row.name;
+        EXPECT_EQ(named->registers, row.registers) << row.name;
+    }
+    for (const char* unknown : {"", "A", "ACBD", "CDABEF", "EFABCD", "ABCDEFG", "CDAB CDAB"}) {
+        EXPECT_FALSE(cli::OrderFromName(unknown).has_value()) << unknown;
+    }
+}
+
+// The parser takes an order of the type's width only, --width with str only and in its range,
+// --shortest as a flag; each given where the command takes it.
+TEST(Options, WidthShortestAndOrdersOfTheType) {
+    struct Row {
+        std::vector<std::string_view> args;
+        TRegisterType type;
+        TByteOrder order;
+        int width;
+        TRealText style;
+    } rows[] = {
+        {{"combine", "-t", "u64", "-o", "GHEFCDAB"}, rtU64, boCDAB, 0, rtWindow},
+        {{"combine", "-t", "ms48", "-o", "fedcba", "--shortest"}, rtMS48, boDCBA, 0, rtShortest},
+        {{"split", "-o", "BADCFEHG", "-t", "f64"}, rtF64, boBADC, 0, rtWindow},
+        {{"split", "-t", "str", "-o", "BA", "--width", "3"}, rtStr, boBADC, 3, rtWindow},
+        {{"frame", "-t", "str", "--width=125"}, rtStr, boABCD, 125, rtWindow},
+        {{"decode", "--shortest"}, rtU16, boABCD, 0, rtShortest},
+        {{"read", "--tcp", "h", "-t", "f32", "--shortest", "0"}, rtF32, boABCD, 0, rtShortest},
+        {{"write", "--tcp", "h", "-tstr", "--width", "1", "0", "ab"}, rtStr, boABCD, 1, rtWindow},
+        {{"watch", "--tcp", "h", "-t", "mu64", "-oHGFEDCBA", "0"}, rtMU64, boDCBA, 0, rtWindow},
+    };
+    for (const Row& row : rows) {
+        const cli::Options o = cli::ParseOptions(row.args);
+        EXPECT_EQ(o.type.value_or(rtU16), row.type) << row.args[0];
+        EXPECT_EQ(o.order, row.order) << row.args[0];
+        EXPECT_EQ(o.width, row.width) << row.args[0];
+        EXPECT_EQ(o.realText, row.style) << row.args[0];
+    }
 }
 
 TEST(Options, CommandsOptionsAndOperands) {
@@ -73,8 +132,9 @@ TEST(Options, UsageErrors) {
          "no command: combine, split, decode, frame, read, write, watch or scan (zrv-cli --help)"},
         {{"join"},
          "unknown command \"join\": combine, split, decode, frame, read, write, watch or scan"},
-        {{"combine", "-t", "f64"},
-         "unknown data type \"f64\": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text"},
+        {{"combine", "-t", "f16"},
+         "unknown data type \"f16\": u16, s16, u32, s32, f32, mu32, ms32, u64, s64, f64, mu48, "
+         "ms48, mu64, ms64, str, 0-6 or the list text"},
         {{"combine", "-t"}, "option -t needs a value"},
         {{"combine", "--type="}, "option --type needs a value"},
         {{"split", "-t", "u16", "-o", "CDAB"},
@@ -87,7 +147,32 @@ TEST(Options, UsageErrors) {
         {{"frame", "-t", "u32", "-o", "AB"},
          "byte order AB is for the 2-byte types; u32 takes ABCD, CDAB, BADC or DCBA"},
         {{"combine", "-t", "u32", "-o", "XYZW"},
-         "unknown byte order \"XYZW\": ABCD, CDAB, BADC, DCBA, or AB, BA for the 2-byte types"},
+         "unknown byte order \"XYZW\": AB BA, ABCD CDAB BADC DCBA, ABCDEF EFCDAB BADCFE FEDCBA "
+         "or ABCDEFGH GHEFCDAB BADCFEHG HGFEDCBA, by the type's width"},
+        {{"combine", "-t", "f64", "-o", "CDAB"},
+         "byte order CDAB is for the 4-byte types; f64 takes ABCDEFGH, GHEFCDAB, BADCFEHG or "
+         "HGFEDCBA"},
+        {{"split", "-t", "u64", "-o", "efcdab"},
+         "byte order EFCDAB is for the 6-byte types; u64 takes ABCDEFGH, GHEFCDAB, BADCFEHG or "
+         "HGFEDCBA"},
+        {{"combine", "-t", "mu48", "-o", "ABCD"},
+         "byte order ABCD is for the 4-byte types; mu48 takes ABCDEF, EFCDAB, BADCFE or FEDCBA"},
+        {{"combine", "-t", "f32", "-o", "ABCDEFGH"},
+         "byte order ABCDEFGH is for the 8-byte types; f32 takes ABCD, CDAB, BADC or DCBA"},
+        {{"split", "-t", "str", "-o", "CDAB"},
+         "byte order CDAB is for the 4-byte types; str takes AB or BA"},
+        {{"frame", "-o", "HGFEDCBA"},
+         "byte order HGFEDCBA is for the 8-byte types; u16 takes AB or BA"},
+        {{"combine", "-t", "f32", "--width", "2"},
+         "--width is for -t str: the registers of each text"},
+        {{"frame", "--width", "2"}, "--width is for -t str: the registers of each text"},
+        {{"combine", "-t", "str", "--width", "0"}, "--width \"0\" is not a number from 1 to 125"},
+        {{"combine", "-t", "str", "--width", "126"},
+         "--width \"126\" is not a number from 1 to 125"},
+        {{"combine", "-t", "str", "--width", "2x"}, "--width \"2x\" is not a number from 1 to 125"},
+        {{"split", "-t", "f64", "--shortest"}, "split takes no option --shortest"},
+        {{"decode", "--width", "2"}, "decode takes no option --width"},
+        {{"combine", "-t", "f32", "--shortest=yes"}, "option --shortest takes no value"},
         {{"decode", "-t", "f32"}, "decode takes no option -t"},
         {{"decode", "--order=AB"}, "decode takes no option --order"},
         {{"combine", "-t", "u16", "--transport", "tcp"}, "combine takes no option --transport"},

@@ -15,6 +15,7 @@
 #include "core/byte_order.h"
 #include "core/data_types.h"
 #include "core/field_text.h"
+#include "core/register_types.h"
 #include "run_cli.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(Cli, CombineAndSplitAreTheCoresForEveryTypeAndOrder) {
             if (!OrderFitsWidth(order, width)) {
                 continue;
             }
-            const std::string typeName(cli::ShortName(type));
+            const std::string typeName(cli::ShortName(FromWindowType(type)));
             const std::string orderName(ByteOrderName(order, width));
             SCOPED_TRACE(typeName + " " + orderName);
             std::string input;
