@@ -29,7 +29,11 @@ constexpr std::string_view kRest = R"(
 Bytes are hex pairs as pasted: "40 49 99 9A", "4049999A", "0x4049999A", "40,49,99,9a" or
 registers "4049 999A"; groups are separated by spaces, tabs, commas, semicolons or colons.
 Values are read as the window reads them: "1e3", " -3.25E+2 ", "12,5" with -d ,; split also
-reads the INF, -INF and NAN that combine writes.
+reads the INF, -INF and NAN that combine writes. The 64-bit and MODBUS types of 3 and 4
+registers take a value exactly, all 20 digits of 18446744073709551615, a fraction cut off; a
+value beyond the type's range fails. A str is the text's bytes, two a register, NULs filling
+the width; combine writes a backslash as \\ and any other byte that is no printable
+character as \xNN, which split reads back.
 
 Examples:
   $ zrv-cli combine -t f32 40 49 0F DB
@@ -38,6 +42,14 @@ Examples:
   99 9A 40 49
   $ zrv-cli split -t s16 -1
   FF FF
+  $ zrv-cli combine -t u64 FF FF FF FF FF FF FF FF
+  18446744073709551615
+  $ zrv-cli split -t f64 -o GHEFCDAB 3.15
+  33 33 33 33 33 33 40 09
+  $ zrv-cli combine -t f32 --shortest 3D CC CC CD
+  0.1
+  $ zrv-cli split -t str --width 4 AB
+  41 42 00 00 00 00 00 00
   $ printf '0000 0001\n0001 0000\n' | zrv-cli combine -t mu32 -f csv
   line,type,order,bytes,value,error
   1,mu32,ABCD,00 00 00 01,1,
