@@ -6,13 +6,17 @@ Usage: e2e.py PROGRAM [RUNNER...]   e.g. e2e.py build/cli/zrv-cli
                                          e2e.py zrv-cli.exe tests/win32/wine-run.sh PREFIX
 """
 import csv
+import decimal
 import io
 import json
 import os
+import random
 import queue
 import resource
+import re
 import select
 import subprocess
+import struct
 import sys
 import threading
 import unittest
@@ -133,9 +137,9 @@ class Operands(unittest.TestCase):
         status, stdout, _ = run(["--help"])
         self.assertEqual(status, 0)
         self.assertIn("Examples:", stdout.decode())
-        status, stdout, stderr = run(["combine", "-t", "f64", "40"])
+        status, stdout, stderr = run(["combine", "-t", "f16", "40"])
         self.assertEqual((status, stdout), (2, b""))
-        self.assertIn(b'unknown data type "f64"', stderr)
+        self.assertIn(b'unknown data type "f16"', stderr)
 
     def test_chinese_table_reaches_the_pipe(self):
         status, stdout, _ = run(["decode", "4049999A"])
@@ -239,6 +243,344 @@ class MachineFormats(unittest.TestCase):
                 errors = {row[0]: row[-1] for row in body if row[-1]}
                 for line, message in failures.items():
                     self.assertEqual(errors.get(line), message, line)
+
+
+# The orders of each number of registers, by kind: as they are, registers reversed, the bytes of
+# each register swapped, both. A text (str) takes the kinds of one register whatever its size.
+ORDER_NAMES = {1: ["AB", "", "BA", ""], 2: ["ABCD", "CDAB", "BADC", "DCBA"],
+               3: ["ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"],
+               4: ["ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"]}
+WIDE_ORDERS = {3: ORDER_NAMES[3], 4: ORDER_NAMES[4]}
+
+
+def sent_in(order, abcd):
+    """The bytes as sent in `order` from the bytes in the type's own order (each order is its own
+    inverse, so this also gives the type's own bytes of bytes as sent)."""
+    kind = ORDER_NAMES[len(order) // 2].index(order)
+    registers = [abcd[i:i + 2] for i in range(0, len(abcd), 2)]
+    if kind in (1, 3):
+        registers.reverse()
+    if kind in (2, 3):
+        registers = [r[::-1] for r in registers]
+    return b"".join(registers)
+
+
+def crc16(data):
+    """CRC-16/MODBUS, as a frame carries it: low byte first."""
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return bytes([crc & 0xFF, crc >> 8])
+
+
+def modulo_value(abcd, signed):
+    """R1 x 10000^(n-1) + ... + Rn, each register unsigned or two's complement."""
+    value = 0
+    for i in range(0, len(abcd), 2):
+        value = value * 10000 + int.from_bytes(abcd[i:i + 2], "big", signed=signed)
+    return value
+
+
+def modulo_bytes(value, registers, signed):
+    """The registers of a value whose registers but the first are 0-9999, all of its sign."""
+    sign = -1 if value < 0 else 1
+    magnitude = abs(value)
+    parts = []
+    for _ in range(registers - 1):
+        parts.append(sign * (magnitude % 10000))
+        magnitude //= 10000
+    parts.append(sign * magnitude)
+    return b"".join(p.to_bytes(2, "big", signed=signed) for p in reversed(parts))
+
+
+def hex_text(data):
+    return " ".join("%02X" % b for b in data)
+
+
+def significant_digits(text):
+    """The significant digits of a number text: no sign, exponent, point or zeros at either end."""
+    mantissa = re.split("[Ee]", text.lstrip("-"))[0].replace(".", "")
+    return len(mantissa.strip("0")) or 1
+
+
+def shortest_digits(value, single):
+    """The fewest significant digits of a text that reads back to the same value: for a double
+    Python's repr, for a single the least k for which the nearest k-digit decimal or one of its
+    two neighbours reads back to it."""
+    if not single:
+        return significant_digits(repr(value).replace("e", "E"))
+    bits = struct.pack(">f", value)
+    for digits in range(1, 10):
+        nearest = decimal.Decimal("%.*e" % (digits - 1, value))
+        step = decimal.Decimal(1).scaleb(nearest.adjusted() - digits + 1)
+        for candidate in (nearest, nearest - step, nearest + step):
+            if struct.pack(">f", float(candidate)) == bits:
+                return digits
+    raise AssertionError(value)
+
+
+class WiderTypes(unittest.TestCase):
+    """The 64-bit, double, modulo-10000 and text types through combine, split and decode; every
+    expected value is Python's own (struct and its integers)."""
+
+    INTEGERS = [  # name, registers, bytes of a value in the type's own order, value of bytes
+        ("u64", 4, lambda v: v.to_bytes(8, "big"), lambda b: int.from_bytes(b, "big")),
+        ("s64", 4, lambda v: v.to_bytes(8, "big", signed=True),
+         lambda b: int.from_bytes(b, "big", signed=True)),
+        ("mu48", 3, lambda v: modulo_bytes(v, 3, False), lambda b: modulo_value(b, False)),
+        ("ms48", 3, lambda v: modulo_bytes(v, 3, True), lambda b: modulo_value(b, True)),
+        ("mu64", 4, lambda v: modulo_bytes(v, 4, False), lambda b: modulo_value(b, False)),
+        ("ms64", 4, lambda v: modulo_bytes(v, 4, True), lambda b: modulo_value(b, True)),
+    ]
+
+    @staticmethod
+    def integer_values(name, rng):
+        """Values of the type, its extremes among them."""
+        if name == "u64":
+            return [0, 1, 2**64 - 1, 2**63] + [rng.randrange(2**64) for _ in range(40)]
+        if name == "s64":
+            return [0, -1, -2**63, 2**63 - 1] + [rng.randrange(-2**63, 2**63) for _ in range(40)]
+        registers = 3 if name.endswith("48") else 4
+        top = 10000 ** (registers - 1)
+        if name.startswith("mu"):
+            return [0, 65535 * top + top - 1] + [rng.randrange(65536 * top) for _ in range(40)]
+        return [0, -1, 32767 * top + top - 1, -(32768 * top + top - 1)] + \
+            [rng.randrange(-32768 * top + 1, 32768 * top) for _ in range(40)]
+
+    def test_integers_both_ways_in_every_order(self):
+        rng = random.Random(5)
+        for name, registers, pack, unpack in self.INTEGERS:
+            values = self.integer_values(name, rng)
+            for order in WIDE_ORDERS[registers]:
+                with self.subTest(type=name, order=order):
+                    sent = [sent_in(order, pack(v)) for v in values]
+                    self.assertEqual([unpack(pack(v)) for v in values], values, "the test's own")
+                    data = "".join(hex_text(b) + "\n" for b in sent).encode()
+                    status, stdout, stderr = run(["combine", "-t", name, "-o", order], data)
+                    self.assertEqual((status, stderr), (0, b""))
+                    self.assertEqual(lines(stdout), [str(v) for v in values])
+                    data = "".join("%d\n" % v for v in values).encode()
+                    status, stdout, stderr = run(["split", "-t", name, "-o", order], data)
+                    self.assertEqual((status, stderr), (0, b""))
+                    self.assertEqual(lines(stdout), [hex_text(b) for b in sent])
+
+    def test_registers_beyond_9999_add_their_value(self):
+        rows = [
+            ("mu48", "FF FF FF FF FF FF", 65535 * 10**8 + 65535 * 10**4 + 65535),
+            ("ms48", "FF FF FF FF FF FF", -1 * 10**8 - 1 * 10**4 - 1),
+            ("ms64", "80 00 7F FF 00 00 D8 F1", -32768 * 10**12 + 32767 * 10**8 - 9999),
+            ("mu64", "00 00 00 00 27 10 00 00", 10000 * 10**4),
+        ]
+        for name, data, value in rows:
+            with self.subTest(type=name, data=data):
+                status, stdout, _ = run(["combine", "-t", name, data])
+                self.assertEqual((status, lines(stdout)), (0, [str(value)]))
+
+    def test_integer_texts_are_read_exactly(self):
+        rows = [  # type, text, value; a note each
+            ("u64", "18446744073709551615", 2**64 - 1),   # the 20-digit extreme, not a double's
+            ("s64", "-9223372036854775808", -2**63),
+            ("s64", "9223372036854775807", 2**63 - 1),
+            ("u64", "  42  ", 42),                          # blanks around, as the window reads
+            ("u64", "1.9E1", 19),                           # the exponent, then the cut fraction
+            ("s64", "-7.99", -7),                           # cut toward zero
+            ("u64", "9007199254740993", 2**53 + 1),         # beyond a double's integers
+            ("mu48", "6553599999999", 6553599999999),       # the top of the first register
+            ("ms48", "-3276899999999", -3276899999999),
+        ]
+        for name, text, value in rows:
+            with self.subTest(type=name, text=text):
+                registers = 3 if name.endswith("48") else 4
+                pack = dict((t[0], t[2]) for t in self.INTEGERS)[name]
+                status, stdout, stderr = run(["split", "-t", name, "--", text])
+                self.assertEqual((status, stderr), (0, b""))
+                self.assertEqual(lines(stdout), [hex_text(pack(value))])
+                self.assertEqual(len(pack(value)), 2 * registers)
+
+    def test_range_errors_name_their_line(self):
+        rows = [  # type, text, the core's message; a note each
+            ("u64", "18446744073709551616",  # one beyond
+             '"18446744073709551616" is outside the range of u64, 0 to 18446744073709551615'),
+            ("u64", "-1", '"-1" is outside the range of u64, 0 to 18446744073709551615'),
+            ("s64", "9223372036854775808", '"9223372036854775808" is outside the range of s64, '
+             "-9223372036854775808 to 9223372036854775807"),
+            ("mu48", "6553600000000",
+             '"6553600000000" is outside the range of mu48, 0 to 6553599999999'),
+            ("ms48", "-3276900000000",
+             '"-3276900000000" is outside the range of ms48, -3276899999999 to 3276799999999'),
+            ("u64", "x1", '"x1" is not a number'),
+        ]
+        for name, text, message in rows:
+            with self.subTest(type=name, text=text):
+                status, stdout, stderr = run(["split", "-t", name], b"1\n" + text.encode() + b"\n")
+                self.assertEqual(status, 1)
+                self.assertEqual(lines(stdout)[1], "")
+                self.assertEqual(stderr.decode(), "zrv-cli: line 2: %s\n" % message)
+
+    def test_doubles_in_every_order(self):
+        rng = random.Random(9)
+        rows = [  # the double, the window's text, a note each
+            (3.15, "3.15"),
+            (-0.0, "0"),                                     # both zeros "0"
+            (1 / 3, "0.333333333333333"),                    # 15 digits
+            (123456789012345678.0, "1.23456789012346E17"),   # exponent form from 1E15
+            (1e15, "1E15"),
+            (999999999999999.0, "999999999999999"),
+            (-2.5e-5, "-2.5E-5"),                            # and below 1E-4
+            (0.0001, "0.0001"),
+            (5e-324, "4.94065645841247E-324"),               # the least subnormal
+            (float("inf"), "INF"), (float("-inf"), "-INF"), (float("nan"), "NAN"),
+        ]
+        randoms = [struct.unpack(">d", rng.getrandbits(64).to_bytes(8, "big"))[0]
+                   for _ in range(200)]
+        randoms = [v for v in randoms if v == v]  # no NaN: a signalling one fails
+        for order in WIDE_ORDERS[4]:
+            with self.subTest(order=order):
+                data = "".join(hex_text(sent_in(order, struct.pack(">d", v))) + "\n"
+                               for v, _ in rows).encode()
+                status, stdout, _ = run(["combine", "-t", "f64", "-o", order], data)
+                self.assertEqual((status, lines(stdout)), (0, [text for _, text in rows]))
+                data = "".join(text + "\n" for _, text in rows).encode()
+                status, stdout, _ = run(["split", "-t", "f64", "-o", order], data)
+                self.assertEqual(status, 0)
+                for got, (value, text) in zip(lines(stdout), rows):
+                    (back,) = struct.unpack(">d", sent_in(order, bytes.fromhex(got)))
+                    if value != value:
+                        self.assertNotEqual(back, back, "a NaN")
+                    else:
+                        self.assertEqual(struct.pack(">d", back), struct.pack(">d", float(text)),
+                                         text)
+                # Random doubles: at most 15 digits, within half a unit of the 15th.
+                data = "".join(hex_text(sent_in(order, struct.pack(">d", v))) + "\n"
+                               for v in randoms).encode()
+                status, stdout, _ = run(["combine", "-t", "f64", "-o", order], data)
+                self.assertEqual(status, 0)
+                for got, value in zip(lines(stdout), randoms):
+                    if value in (float("inf"), float("-inf")):
+                        continue
+                    self.assertLessEqual(significant_digits(got), 15, got)
+                    self.assertLessEqual(abs(float(got) - value), abs(value) * 1e-14 + 5e-324, got)
+
+    def test_shortest_reads_back_to_the_same_bits(self):
+        rng = random.Random(3)
+        singles = [struct.unpack(">f", rng.getrandbits(32).to_bytes(4, "big"))[0]
+                   for _ in range(300)] + [0.1, 1e-45, 3.4028234663852886e38, 16777217.0]
+        doubles = [struct.unpack(">d", rng.getrandbits(64).to_bytes(8, "big"))[0]
+                   for _ in range(300)] + [0.1, 5e-324, 1.7976931348623157e308, 2.0**53 + 2]
+        for name, pack, values in [("f32", ">f", singles), ("f64", ">d", doubles)]:
+            values = [v for v in values if v == v and abs(v) != float("inf")]
+            with self.subTest(type=name):
+                data = "".join(hex_text(struct.pack(pack, v)) + "\n" for v in values).encode()
+                status, stdout, _ = run(["combine", "-t", name, "--shortest"], data)
+                self.assertEqual(status, 0)
+                for got, value in zip(lines(stdout), values):
+                    self.assertEqual(struct.pack(pack, float(got)), struct.pack(pack, value), got)
+                    self.assertEqual(significant_digits(got),
+                                     shortest_digits(value, name == "f32"), (got, value))
+        rows = [  # type, bytes, shortest text; a note each
+            ("f32", "3D CC CC CD", "0.1"),           # 0.100000001490116 by 15 digits
+            ("f64", "3F B9 99 99 99 99 99 9A", "0.1"),
+            ("f64", "80 00 00 00 00 00 00 00", "-0"),  # so that it reads back
+            ("f64", "44 B5 2D 02 C7 E1 4A F6", "1E23"),
+            ("f64", "00 00 00 00 00 00 00 01", "5E-324"),
+            ("f32", "7F 80 00 00", "INF"),
+            ("u16", "FF FF", "65535"),                # other types as they are
+        ]
+        for name, data, text in rows:
+            with self.subTest(type=name, data=data):
+                status, stdout, _ = run(["combine", "-t", name, "--shortest", data])
+                self.assertEqual((status, lines(stdout)), (0, [text]))
+        status, stdout, _ = run(["decode", "--shortest", "-f", "json", "3FB999999999999A"])
+        found = {(r["type"], r["order"]): r["value"] for r in map(json.loads, lines(stdout))}
+        self.assertEqual((status, found[("f64", "ABCDEFGH")]), (0, "0.1"))
+
+    def test_decode_six_and_eight_bytes(self):
+        six = bytes.fromhex("000C0D801A85")
+        eight = bytes.fromhex("400921FB54442D18")
+        cases = [
+            (six, [("mu48", lambda b: modulo_value(b, False)),
+                   ("ms48", lambda b: modulo_value(b, True))]),
+            (eight, [("u64", lambda b: int.from_bytes(b, "big")),
+                     ("s64", lambda b: int.from_bytes(b, "big", signed=True)),
+                     ("f64", lambda b: struct.unpack(">d", b)[0]),
+                     ("mu64", lambda b: modulo_value(b, False)),
+                     ("ms64", lambda b: modulo_value(b, True))]),
+        ]
+        for data, types in cases:
+            with self.subTest(size=len(data)):
+                status, stdout, _ = run(["decode", "-f", "json", data.hex()])
+                self.assertEqual(status, 0)
+                rows = [json.loads(line) for line in lines(stdout)]
+                self.assertEqual(len(rows), 4 * len(types) + 2)
+                expected = []
+                for name, value_of in types:
+                    for order in WIDE_ORDERS[len(data) // 2]:
+                        # Each order is its own inverse: the type's own bytes of what was sent.
+                        value = value_of(sent_in(order, data))
+                        expected.append((name, order, hex_text(data), value))
+                got = [(r["type"], r["order"], r["bytes"], r["value"]) for r in rows[:-2]]
+                self.assertEqual([g[:3] for g in got], [e[:3] for e in expected])
+                for (_, _, _, text), (name, order, _, value) in zip(got, expected):
+                    if name == "f64":
+                        self.assertLessEqual(abs(float(text) - value), abs(value) * 1e-14, order)
+                    else:
+                        self.assertEqual(int(text), value, (name, order))
+                self.assertEqual([(r["type"], r["order"]) for r in rows[-2:]],
+                                 [("str", "AB"), ("str", "BA")])
+        status, stdout, _ = run(["decode", "-f", "json", "400921FB54442D18"])
+        pi = [json.loads(line)["value"] for line in lines(stdout)
+              if json.loads(line)["type"] == "f64"][0]
+        self.assertEqual(pi, "3.14159265358979")
+        status, _, stderr = run(["decode", "01 02 03"])
+        self.assertEqual((status, stderr), (1, b"zrv-cli: decode takes 2, 4, 6 or 8 bytes, not 3\n"))
+
+    def test_text(self):
+        rows = [  # args, input, output; a note each
+            (["split", "-t", "str"], "ABC", "41 42 43 00"),          # odd: a NUL fills it
+            (["split", "-t", "str", "-o", "BA"], "ABC", "42 41 00 43"),
+            (["split", "-t", "str", "--width", "3"], "AB", "41 42 00 00 00 00"),
+            (["split", "-t", "str"], "A\\x00B", "41 00 42 00"),   # a NUL inside
+            (["split", "-t", "str"], "\u00e9\u4e2d", "C3 A9 E4 B8 AD 00"),  # UTF-8 as its bytes
+            (["split", "-t", "str"], "a\\\\b", "61 5C 62 00"),     # the backslash written twice
+            (["combine", "-t", "str"], "41 42 43 00", "ABC"),      # trailing NULs dropped
+            (["combine", "-t", "str"], "41 00 42 00 00 00", "A\\x00B"),
+            (["combine", "-t", "str", "-o", "BA"], "42 41 00 43", "ABC"),
+            (["combine", "-t", "str"], "C3 A9 E4 B8 AD 00", "\u00e9\u4e2d"),
+            (["combine", "-t", "str"], "61 5C 0A 7F FF 00", "a\\\\\\x0A\\x7F\\xFF"),
+            (["combine", "-t", "str", "--width", "2"], "41 42 43 44", "ABCD"),
+        ]
+        for args, data, out in rows:
+            with self.subTest(args=args, data=data):
+                status, stdout, stderr = run(args, data.encode() + b"\n")
+                self.assertEqual((status, stderr), (0, b""))
+                self.assertEqual(lines(stdout), [out])
+        # What combine writes, split reads back to the same bytes.
+        data = b"\x00\x01 \\\x7f\x80\xc3\xa9\xff\x00\x41\x00"
+        status, stdout, _ = run(["combine", "-t", "str"], hex_text(data).encode())
+        self.assertEqual(status, 0)
+        status, back, _ = run(["split", "-t", "str", "--width", str(len(data) // 2)], stdout)
+        self.assertEqual((status, lines(back)), (0, [hex_text(data)]))
+        failures = [
+            (["split", "-t", "str", "--width", "1"], "ABC"),
+            (["combine", "-t", "str"], "41 42 43"),
+            (["combine", "-t", "str", "--width", "3"], "41 42 43 44"),
+        ]
+        for args, data in failures:
+            with self.subTest(args=args, data=data):
+                status, stdout, stderr = run(args, data.encode() + b"\n")
+                self.assertEqual((status, lines(stdout)), (1, [""]))
+                self.assertTrue(stderr.startswith(b"zrv-cli: line 1: "), stderr)
+        data = bytes.fromhex("01 03 06 41 42 43 00 44 00")
+        status, stdout, _ = run(["frame", "-t", "str", "-f", "json", hex_text(data + crc16(data))])
+        (frame,) = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual((status, [v["value"] for v in frame["values"]]), (0, ["ABC\\x00D"]))
+        status, stdout, _ = run(["frame", "-t", "str", "--width", "1", "-f", "json",
+                                 hex_text(data + crc16(data))])
+        (frame,) = [json.loads(line) for line in lines(stdout)]
+        self.assertEqual((status, [v["value"] for v in frame["values"]]),
+                         (0, ["AB", "C", "D"]))
 
 
 class Readme(unittest.TestCase):
