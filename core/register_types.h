@@ -123,7 +123,8 @@ public:
 };
 
 // The bytes of the value text `text` as `type` in `order`, appended to `out`: 2 x RegisterCount
-// bytes; for rtStr 2 x `registers` bytes, or with `registers` 0 as many registers as the text needs.
+// bytes; for rtStr 2 x `registers` bytes, or with `registers` 0 as many registers as the text
+// needs.
 // - The window's types: ReadValueTextOrSpecial's reading, then SplitValue (truncating, wrapping),
 //   exactly as the window's split; its EInvalidOp and EOverflow propagate.
 // - rtF64: ReadValueTextOrSpecial's reading, the double itself.
