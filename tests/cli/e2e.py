@@ -316,8 +316,11 @@ def shortest_digits(value, single):
         nearest = decimal.Decimal("%.*e" % (digits - 1, value))
         step = decimal.Decimal(1).scaleb(nearest.adjusted() - digits + 1)
         for candidate in (nearest, nearest - step, nearest + step):
-            if struct.pack(">f", float(candidate)) == bits:
-                return digits
+            try:
+                if struct.pack(">f", float(candidate)) == bits:
+                    return digits
+            except OverflowError:  # beyond the largest single
+                pass
     raise AssertionError(value)
 
 

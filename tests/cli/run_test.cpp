@@ -148,7 +148,7 @@ TEST_F(Cli, FailuresSayWhatAndExitOne) {
         {{"split", "-t", "f32", "1e400"}, "zrv-cli: \"1e400\" is beyond the range of a double\n"},
         {{"split", "-t", "f32", "1e39"}, "zrv-cli: Floating point overflow\n"},
         {{"split", "-t", "u32", "1e19"}, "zrv-cli: Invalid floating point operation\n"},
-        {{"decode", "40 49 99"}, "zrv-cli: decode takes 2 or 4 bytes, not 3\n"},
+        {{"decode", "40 49 99"}, "zrv-cli: decode takes 2, 4, 6 or 8 bytes, not 3\n"},
     };
     for (const Row& row : rows) {
         const auto r = RunCli(row.args);
