@@ -29,35 +29,59 @@ WINEPREFIX = os.environ.get("ZRV_WINEPREFIX")
 COM = 5
 TIMEOUT = 60
 
-# (name, registers, struct format of the value as the window's ABCD order sends it)
+# (name, registers, struct format of the value as the type's own order sends it, or None for
+# the modulo-10000 forms)
 TYPES = [("u16", 1, ">H"), ("s16", 1, ">h"), ("u32", 2, ">I"), ("s32", 2, ">i"),
-         ("f32", 2, ">f"), ("mu32", 2, None), ("ms32", 2, None)]
-ORDERS = {1: ["AB", "BA"], 2: ["ABCD", "CDAB", "BADC", "DCBA"]}
+         ("f32", 2, ">f"), ("mu32", 2, None), ("ms32", 2, None), ("u64", 4, ">Q"),
+         ("s64", 4, ">q"), ("f64", 4, ">d"), ("mu48", 3, None), ("ms48", 3, None),
+         ("mu64", 4, None), ("ms64", 4, None)]
+# Each width's orders by kind: as they are, registers reversed, each register's bytes swapped, both.
+ORDERS = {1: ["AB", "BA"], 2: ["ABCD", "CDAB", "BADC", "DCBA"],
+          3: ["ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"],
+          4: ["ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"]}
 
 
 def reorder(data, order):
-    """The bytes as sent in `order` from the ABCD bytes (each order is its own inverse)."""
-    index = {"AB": [0, 1], "BA": [1, 0], "ABCD": [0, 1, 2, 3], "CDAB": [2, 3, 0, 1],
-             "BADC": [1, 0, 3, 2], "DCBA": [3, 2, 1, 0]}[order]
-    return bytes(data[i] for i in index)
+    """The bytes as sent in `order` from the type's own bytes (each order is its own inverse)."""
+    registers = [data[i:i + 2] for i in range(0, len(data), 2)]
+    kind = ORDERS[len(order) // 2].index(order) * (2 if len(order) == 2 else 1)
+    if kind in (1, 3):
+        registers.reverse()
+    if kind in (2, 3):
+        registers = [r[::-1] for r in registers]
+    return b"".join(registers)
 
 
 def expected_value(name, abcd):
-    """The value of the ABCD bytes as an exact number (int, or the single as a float)."""
-    if name == "mu32":
-        return int.from_bytes(abcd[:2], "big") * 10000 + int.from_bytes(abcd[2:], "big")
-    if name == "ms32":
-        high, low = struct.unpack(">hh", abcd)
-        return high * 10000 + low
+    """The value of the type's own bytes as an exact number (int, or the real as a float)."""
+    if name.startswith("mu") or name.startswith("ms"):
+        value = 0
+        for i in range(0, len(abcd), 2):
+            value = value * 10000 + int.from_bytes(abcd[i:i + 2], "big",
+                                                   signed=name.startswith("ms"))
+        return value
     fmt = dict((t[0], t[2]) for t in TYPES)[name]
     return struct.unpack(fmt, abcd)[0]
 
 
 def same_value(name, text, value):
-    if name == "f32":
-        # The text has 15 digits: it reads back to the same single.
-        return struct.pack(">f", float(text)) == struct.pack(">f", value)
+    if name in ("f32", "f64"):
+        # The text has 15 digits: it reads back to the same single; a double within the 15th.
+        if name == "f32":
+            return struct.pack(">f", float(text)) == struct.pack(">f", value)
+        return abs(float(text) - value) <= abs(value) * 1e-14
     return int(text) == value
+
+
+def modulo_bytes(value, registers, signed):
+    """The registers of a modulo-10000 value, each but the first 0-9999, all of its sign."""
+    sign = -1 if value < 0 else 1
+    magnitude, parts = abs(value), []
+    for _ in range(registers - 1):
+        parts.append(sign * (magnitude % 10000))
+        magnitude //= 10000
+    parts.append(sign * magnitude)
+    return b"".join(p.to_bytes(2, "big", signed=signed) for p in reversed(parts))
 
 
 def run(args, stdin=b"", timeout=TIMEOUT):
@@ -103,9 +127,18 @@ class Values(unittest.TestCase):
                 abcd = [bytes(rng.randrange(256) for _ in range(registers * 2)) for _ in range(3)]
                 if name == "f32":
                     abcd = [struct.pack(">f", v) for v in (3.15, -1.5e-7, 123456.0)]
+                if name == "f64":
+                    abcd = [struct.pack(">d", v) for v in (3.15, -1.5e-300, 2.0**60)]
                 if name in ("mu32", "ms32"):
                     abcd = [struct.pack(">HH", 1234, 5678), struct.pack(">hh", -12, -3456),
                             struct.pack(">HH", 9999, 9999)]
+                if name in ("u64", "s64"):
+                    extreme = 2**64 - 1 if name == "u64" else -2**63
+                    abcd[0] = extreme.to_bytes(8, "big", signed=name == "s64")
+                if name[:2] in ("mu", "ms") and registers > 2:
+                    abcd = [bytes(rng.randrange(256) for _ in range(registers * 2)),
+                            modulo_bytes(-123456789, registers, True),
+                            bytes.fromhex("270F" * registers)]
                 blocks.append((name, registers, order, abcd))
         holding = []
         layout = []
@@ -140,13 +173,44 @@ class Values(unittest.TestCase):
                        reorder(struct.pack(">f", 3.15), "DCBA") +
                        reorder(struct.pack(">f", float("-inf")), "DCBA")),
                       ("ms32", "ABCD", ["-123456"], struct.pack(">hh", -12, -3456))]
+            # Every wider type in every order: an extreme and a middle value.
+            wide = {"u64": [2**64 - 1, 12345678901234567], "s64": [-2**63, 2**63 - 1],
+                    "mu48": [6553599999999, 123456789], "ms48": [-3276899999999, 42],
+                    "mu64": [65535999999999999, 7], "ms64": [-32768999999999999, -5]}
+            for name, registers, fmt in TYPES:
+                for order in ORDERS[registers] if registers > 2 else []:
+                    if name == "f64":
+                        values, own = [3.15, -1e-300], [struct.pack(">d", 3.15),
+                                                        struct.pack(">d", -1e-300)]
+                    elif fmt:
+                        values = wide[name]
+                        own = [struct.pack(fmt, v) for v in values]
+                    else:
+                        values = wide[name]
+                        own = [modulo_bytes(v, registers, name.startswith("ms")) for v in values]
+                    writes.append((name, order, [repr(v) if name == "f64" else str(v)
+                                                 for v in values],
+                                   b"".join(reorder(b, order) for b in own)))
+            writes += [("str", "AB", ["AB\\x00C"], b"AB\x00C\x00\x00"),
+                       ("str", "BA", ["AB\\x00C"], b"BAC\x00\x00\x00")]
             for name, order, values, data in writes:
                 with self.subTest(write=name, order=order):
-                    status, out, err, _ = run(["write"] + connection +
+                    width = ["--width", "3"] if name == "str" else []
+                    status, out, err, _ = run(["write"] + connection + width +
                                               ["-t", name, "-o", order, "10", "--"] + values)
                     self.assertEqual(status, 0, err)
                     self.assertIn("wrote", out)
                     self.assertEqual(server.holding(1, 10, len(data) // 2), servers.words(data))
+            # Text read back in both orders, trailing NULs dropped.
+            for order, data, texts in [("AB", b"AB\x00CDE\x00\x00", ["AB\\x00C", "DE"]),
+                                       ("BA", b"BAC\x00ED\x00F", ["AB\\x00C", "DEF"])]:
+                with self.subTest(read="str", order=order):
+                    server.set_holding(1, 30, servers.words(data))
+                    status, out, err, _ = run(["read"] + connection +
+                                              ["-t", "str", "--width", "2", "-o", order,
+                                               "-f", "json", "30", "2"])
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual([r["value"] for r in json_lines(out)], texts)
             status, _, err, _ = run(["write"] + connection + ["-t", "u16", "--single", "20", "513"])
             self.assertEqual(status, 0, err)
             self.assertEqual(server.holding(1, 20, 1), [513])
