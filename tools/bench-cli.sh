@@ -2,9 +2,10 @@
 # Command-line benchmark: builds zrv-cli optimised and, beside it, the least program that does the
 # same work (bench/cli/floor.cpp, same flags), then times, alternating, `zrv-cli combine -t f32`
 # on a million lines of four random hex bytes, that floor, and the Python struct script people
-# write today (bench/cli/struct_floats.py). Prints the medians (wall and CPU time), the ratios, the
-# peak resident memory of zrv-cli for a million lines and for ten thousand, and the value count of
-# each output.
+# write today (bench/cli/struct_floats.py), and `zrv-cli combine -t f64` on a million lines of
+# eight random hex bytes against the floor's doubles. Prints the medians (wall and CPU time), the
+# ratios, the peak resident memory of zrv-cli for a million lines and for ten thousand, and the
+# value count of each output.
 # The lines are the same on every run and hold no signalling-NaN pattern (zrv-cli reports those as
 # errors; bench/cli/make_lines.py).
 # Usage: tools/bench-cli.sh [--runs N] [--lines N]
@@ -38,8 +39,12 @@ work="$build/bench-cli"
 mkdir -p "$work"
 lines="$work/lines.txt"
 lines_small="$work/lines-small.txt"
+lines_double="$work/lines-double.txt"
 if [[ ! -s "$lines" || "$(wc -l <"$lines")" -ne "$count" ]]; then
     "$python" bench/cli/make_lines.py "$count" >"$lines"
+fi
+if [[ ! -s "$lines_double" || "$(wc -l <"$lines_double")" -ne "$count" ]]; then
+    "$python" bench/cli/make_lines.py "$count" 8 >"$lines_double"
 fi
 head -n "$small" "$lines" >"$lines_small"
 
@@ -65,7 +70,7 @@ median() {
              else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
-names=(zrv-cli floor python unbuffered small)
+names=(zrv-cli floor python unbuffered small zrv-cli-f64 floor-f64)
 for name in "${names[@]}"; do rm -f "$work/$name.times"; done
 echo "== $count lines, $runs alternating runs each ($("$python" --version), $(nproc) cores)"
 for ((run = 1; run <= runs; run++)); do
@@ -75,6 +80,8 @@ for ((run = 1; run <= runs; run++)); do
     # The same script with PYTHONUNBUFFERED=1, as this machine's kind sets it for every process.
     measure unbuffered "$lines" env PYTHONUNBUFFERED=1 "$python" bench/cli/struct_floats.py
     measure small "$lines_small" "$cli" combine -t f32
+    measure zrv-cli-f64 "$lines_double" "$cli" combine -t f64
+    measure floor-f64 "$lines_double" "$floor" f64
     echo "   run $run done"
 done
 
@@ -91,8 +98,13 @@ row "floor (parse + std::to_chars)" floor
 row "python3 struct" python
 row "python3 struct, PYTHONUNBUFFERED=1" unbuffered
 row "zrv-cli combine -t f32, $small lines" small
+row "zrv-cli combine -t f64" zrv-cli-f64
+row "floor f64 (parse + std::to_chars)" floor-f64
 printf 'zrv-cli/floor:  %.2fx, CPU %.2fx (goal at most 1.0x)\n' "$(calc "$cli_s / $floor_s")" \
     "$(calc "$cli_cpu / $floor_cpu")"
+printf 'zrv-cli/floor, f64:  %.2fx, CPU %.2fx (goal at most 1.5x)\n' \
+    "$(calc "$(median zrv-cli-f64 1) / $(median floor-f64 1)")" \
+    "$(calc "$(median zrv-cli-f64 3) / $(median floor-f64 3)")"
 printf 'python/zrv-cli: %.1fx, CPU %.1fx (goal at least 20x)\n' "$(calc "$python_s / $cli_s")" \
     "$(calc "$python_cpu / $cli_cpu")"
 printf 'python (PYTHONUNBUFFERED=1)/zrv-cli: %.1fx, CPU %.1fx\n' \
@@ -103,7 +115,7 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # A value is a non-empty output line; zrv-cli leaves a failing line's slot empty.
 echo "values written (of $count lines):"
-for name in zrv-cli floor python unbuffered; do
-    printf '  %-8s %s lines, %s values, %s error lines\n' "$name" "$(wc -l <"$work/$name.out")" \
+for name in zrv-cli floor python unbuffered zrv-cli-f64 floor-f64; do
+    printf '  %-11s %s lines, %s values, %s error lines\n' "$name" "$(wc -l <"$work/$name.out")" \
         "$(grep -c . "$work/$name.out" || true)" "$(grep -c . "$work/$name.err" || true)"
 done
