@@ -22,8 +22,8 @@ constexpr OptionDef kOptions[] = {
      "and 32-bit, IEEE single, MODBUS high*10000+low unsigned/signed),\n"
      "or the list index 0-6, or the list text (\"IEEE 单精度浮点数\");\n"
      "u64 s64 f64 (4 registers: 64-bit integers, IEEE double), mu48 ms48\n"
-     "mu64 ms64 (3 and 4 registers, each 0-9999, high first, *10000\n"
-     "apart), str (text, two characters a register)"},
+     "mu64 ms64 (MODBUS forms of 3 and 4 registers, high first, each\n"
+     "register worth 10000 of the next), str (text, two bytes a register)"},
     {OptionId::Order, "-o", "--order", "ORDER", ValueKind::Order,
      "by the type's registers, the first the default: AB BA (u16 s16\n"
      "str); ABCD CDAB BADC DCBA (2); ABCDEF EFCDAB BADCFE FEDCBA (mu48\n"

@@ -1,6 +1,8 @@
 #include "cli/Options.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/DeviceOptions.h"
 #include "cli/Errors.h"

@@ -1,5 +1,6 @@
 // The value of bytes as a device sent them, as the core writes it: the one conversion that
-// combine, decode, frame, read and watch make of each interpretation.
+// decode, frame, read and watch make of each interpretation, where one that cannot be read is a
+// result too.
 #pragma once
 
 #include <cstdint>

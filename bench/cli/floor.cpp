@@ -44,9 +44,8 @@ public:
             Flush();
         }
         char* const first = buffer_.data() + used_;
-        const auto result =
-            std::to_chars(first, buffer_.data() + buffer_.size() - 1, value,
-                          std::chars_format::general, kDigits);
+        const auto result = std::to_chars(first, buffer_.data() + buffer_.size() - 1, value,
+                                          std::chars_format::general, kDigits);
         *result.ptr = '\n';
         used_ += static_cast<std::size_t>(result.ptr + 1 - first);
     }

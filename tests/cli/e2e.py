@@ -401,6 +401,11 @@ class WiderTypes(unittest.TestCase):
                 self.assertEqual((status, stderr), (0, b""))
                 self.assertEqual(lines(stdout), [hex_text(pack(value))])
                 self.assertEqual(len(pack(value)), 2 * registers)
+        # The value field of split is the value the bytes carry, exactly.
+        status, stdout, _ = run(["split", "-t", "u64", "-f", "json", "1.9E1",
+                                 "18446744073709551615"])
+        self.assertEqual((status, [json.loads(line)["value"] for line in lines(stdout)]),
+                         (0, ["19", "18446744073709551615"]))
 
     def test_range_errors_name_their_line(self):
         rows = [  # type, text, the core's message; a note each

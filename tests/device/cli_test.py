@@ -365,6 +365,22 @@ class Failures(unittest.TestCase):
         status, out, _, _ = run(["write", "--tcp", "127.0.0.1", "--unit", "17", "--dry-run",
                                  "-t", "u16", "--single", "1", "3"])
         self.assertEqual(out, "00 00 00 00 00 06 11 06 00 01 00 03\n")
+        # Writes of whole values in requests of at most 123 registers; only a text longer than
+        # that goes in pieces. (start, quantity) of each TCP request, from its MBAP header on.
+        rows = [
+            (["-t", "f64", "0"] + ["1"] * 31, [(0, 120), (120, 4)]),
+            (["-t", "mu48", "0"] + ["1"] * 42, [(0, 123), (123, 3)]),
+            (["-t", "str", "--width", "100", "0", "a", "b"], [(0, 100), (100, 100)]),
+            (["-t", "str", "--width", "125", "0", "a"], [(0, 123), (123, 2)]),
+            (["-t", "str", "0", "abc", "x" * 242, "d"], [(0, 123), (123, 1)]),
+            (["-t", "str", "0", "abc", "x" * 244, "d"], [(0, 2), (2, 123)]),
+        ]
+        for args, expected in rows:
+            with self.subTest(args=args[:4]):
+                status, out, err, _ = run(["write", "--tcp", "127.0.0.1", "--dry-run"] + args)
+                self.assertEqual(status, 0, err)
+                frames = [bytes.fromhex(line) for line in out.splitlines()]
+                self.assertEqual([struct.unpack(">HH", f[8:12]) for f in frames], expected)
 
 
 class Watch(unittest.TestCase):
