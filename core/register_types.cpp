@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMostRegisters = 4;
 constexpr int kByteBits = 8;
-constexpr int kRegisterBits = 16;
 constexpr std::uint64_t kByteMask = 0xFF;
 constexpr std::uint64_t kRegisterMask = 0xFFFF;
 // The modulo-10000 forms carry four decimal digits a register.
