@@ -128,7 +128,8 @@ void AppendShortestText(double value, bool single, std::string& out) {
     single = single && magnitude <= double{std::numeric_limits<float>::max()};
     // The shortest digits of the standard library read back when rounded once, to the type itself;
     // a single read as a double first is rounded twice, so each text is checked, and a digit more
-    // taken in the rare case that the double lands on a tie between two singles.
+    // taken where the double lands on a tie between two singles (of all positive singles, only
+    // 15AE43FD: 7.038531E-26 reads back as 15AE43FE, 7.0385307E-26 as itself).
     Decimal decimal = single ? ScientificDigits(static_cast<float>(magnitude), -1)
                              : ScientificDigits(magnitude, -1);
     const int most = single ? kSingleDigits : kDoubleDigits;

@@ -23,14 +23,9 @@ constexpr core::TByteOrder kOrders[] = {core::boABCD, core::boCDAB, core::boBADC
 // "41 42 0a" as bytes.
 Bytes Hex(std::string_view text) {
     Bytes bytes;
-    for (std::size_t i = 0; i + 1 < text.size() + 1;) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size(); i += 3) {
         bytes.push_back(
             static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-        i += 2;
     }
     return bytes;
 }
@@ -479,22 +474,20 @@ TEST(RegisterValue, Approximate) {
 // The decimal digits of a magnitude split as the modulo-10000 forms split it: the last four
 // digits for the last register, and so on, the first register taking what is left.
 Bytes ModuloOwn(bool negative, std::uint64_t magnitude, int registers) {
+    const auto count = static_cast<std::size_t>(registers);
     std::string digits = std::to_string(magnitude);
-    digits.insert(0,
-                  static_cast<std::size_t>(4 * registers) -
-                      std::min<std::size_t>(digits.size(), 4 * registers),
-                  '0');
+    if (digits.size() < 4 * count) {
+        digits.insert(0, 4 * count - digits.size(), '0');
+    }
+    // The first register takes the digits before the last 4 x (count - 1).
+    std::vector<std::string> parts = {digits.substr(0, digits.size() - 4 * (count - 1))};
+    for (std::size_t at = parts[0].size(); at < digits.size(); at += 4) {
+        parts.push_back(digits.substr(at, 4));
+    }
     Bytes own;
-    for (int r = 0; r < registers; ++r) {
-        const std::size_t from =
-            r == 0 ? 0 : digits.size() - 4 * static_cast<std::size_t>(registers - r);
-        const std::size_t count =
-            r == 0 ? digits.size() - 4 * static_cast<std::size_t>(registers - 1) : 4;
-        long long part = std::stoll(digits.substr(from, count));
-        if (negative) {
-            part = -part;
-        }
-        const auto reg = static_cast<std::uint16_t>(part < 0 ? part + 65536 : part);
+    for (const std::string& part : parts) {
+        const long long value = negative ? -std::stoll(part) : std::stoll(part);
+        const auto reg = static_cast<std::uint16_t>(value < 0 ? value + 65536 : value);
         own.push_back(static_cast<std::uint8_t>(reg / 256));
         own.push_back(static_cast<std::uint8_t>(reg % 256));
     }

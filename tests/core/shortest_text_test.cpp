@@ -114,6 +114,10 @@ TEST_F(ShortestText, WorkedExamples) {
         {SingleOf(0x00800000), true, "1.1754944E-38", ""},
         {SingleOf(0x40490FDB), true, "3.1415927", ""},
         {16777216, true, "16777216", ""},
+        {SingleOf(0x15AE43FD), true, "7.0385307E-26",
+         "the single's own shortest digits, 7.038531E-26, read as a double first, round to the "
+         "next single (15AE43FE); no other text of 7 digits reads back"},
+        {SingleOf(0x95AE43FD), true, "-7.0385307E-26", ""},
         {std::numeric_limits<double>::infinity(), false, "INF", ""},
         {-std::numeric_limits<double>::infinity(), true, "-INF", ""},
         {std::numeric_limits<double>::quiet_NaN(), false, "NAN", ""},
