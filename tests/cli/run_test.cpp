@@ -149,6 +149,19 @@ TEST_F(Cli, FailuresSayWhatAndExitOne) {
         {{"split", "-t", "f32", "1e39"}, "zrv-cli: Floating point overflow\n"},
         {{"split", "-t", "u32", "1e19"}, "zrv-cli: Invalid floating point operation\n"},
         {{"decode", "40 49 99"}, "zrv-cli: decode takes 2, 4, 6 or 8 bytes, not 3\n"},
+        {{"decode", "0102030405060708090A"}, "zrv-cli: decode takes 2, 4, 6 or 8 bytes, not 10\n"},
+        {{"combine", "-t", "u64", "40 49 99 9A"}, "zrv-cli: u64 takes 8 bytes, not 4\n"},
+        {{"combine", "-t", "mu48", "40 49 99 9A 00 00 00 00"},
+         "zrv-cli: mu48 takes 6 bytes, not 8\n"},
+        {{"combine", "-t", "str", "41 42 43"},
+         "zrv-cli: str takes an even number of bytes, not 3\n"},
+        {{"combine", "-t", "str", "--width", "3", "41 42"}, "zrv-cli: str takes 6 bytes, not 2\n"},
+        {{"combine", "-t", "f64", "7FF0000000000001"},
+         "zrv-cli: Invalid floating point operation\n"},
+        {{"frame", "-t", "f64", "01 03 04 40 49 99 9A D4 1E"},
+         "zrv-cli: f64 values take 4 registers each, and the frame holds 2 registers\n"},
+        {{"frame", "-t", "str", "--width", "3", "01 03 04 40 49 99 9A D4 1E"},
+         "zrv-cli: str values take 3 registers each, and the frame holds 2 registers\n"},
     };
     for (const Row& row : rows) {
         const auto r = RunCli(row.args);
@@ -161,7 +174,12 @@ TEST_F(Cli, UsageErrorsExitTwoAndReadNothing) {
     const auto r = RunCli({"combine", "40"}, "40 49\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("zrv-cli: combine needs a data type", 0), 0U) << r.err;
+    EXPECT_EQ(
+        r.err.rfind("zrv-cli: combine needs a data type: -t u16, s16, u32, s32, f32, mu32, ms32, "
+                    "u64, s64, f64, mu48, ms48, mu64, ms64 or str\n",
+                    0),
+        0U)
+        << r.err;
     EXPECT_NE(r.err.find("Try 'zrv-cli --help'"), std::string::npos);
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
