@@ -73,6 +73,9 @@ enum class OptionId {
     Base,
     DryRun,
     Trace,
+    Expect,
+    Top,
+    Frame,
     Help,
     Version
 };
