@@ -35,6 +35,7 @@ Candidate Read(core::TRegisterType type, core::TByteOrder order,
                                   : static_cast<std::size_t>(registers) * core::kRegisterBytes;
     candidate.values.reserve(block.size() / width);
     double score = Prior(type, order);
+    bool afterZero = false;
     for (std::size_t at = 0; at < block.size(); at += width) {
         const auto sent = block.subspan(at, width);
         bool signalling = false;
@@ -51,7 +52,8 @@ Candidate Read(core::TRegisterType type, core::TByteOrder order,
             candidate.values.push_back(nan);
         }
         score += ValueScore(type, order, sent, candidate.values.back(), signalling,
-                            at / core::kRegisterBytes, findings);
+                            at / core::kRegisterBytes, afterZero, findings);
+        afterZero = candidate.values.back().Approximate() == 0;
     }
     candidate.score = score + Coherence(candidate.values);
     return candidate;

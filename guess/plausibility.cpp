@@ -17,8 +17,10 @@ constexpr std::int64_t kModuloTop = 9999;
 constexpr double kOutsideCost = 12;  // a modulo-10000 register outside its range, or mixed signs
 constexpr double kNotFiniteCost = 40;
 constexpr double kDenormalCost = 35;
-constexpr double kZeroMass = 0.05;
-constexpr double kMinusZeroMass = 0.005;
+// Zeros come in runs (idle phases, unused registers): a zero after a zero is likely.
+constexpr double kZeroAfterZero = 0.7;
+constexpr double kZeroAfterValue = 0.15;
+constexpr double kMinusZeroShare = 0.1;  // of the zeros of a real
 constexpr double kPositiveMass = 0.8;
 constexpr double kInsideMass = 0.95;  // of the non-zero values, those from 1E-4 to 1E10
 constexpr double kSmallest = 1E-4;
@@ -41,13 +43,20 @@ double LogAddExp(double a, double b) {
 
 // The log mass of an integer among log-uniform values of `logRange` natural-log units:
 // 1 / (v + 1), summed over the range, is about ln(range) + gamma.
-double IntegerScore(double value, double logRange, bool signedType) {
+double ZeroMass(bool afterZero) {
+    return afterZero ? kZeroAfterZero : kZeroAfterValue;
+}
+
+double IntegerScore(double value, double logRange, bool signedType, bool afterZero) {
     // Meters send negative values less often than positive ones (exported power, a leading
     // power factor).
     constexpr double kNegativeMass = 0.3;
-    double sign = 0;
+    if (value == 0) {
+        return std::log(ZeroMass(afterZero));
+    }
+    double sign = std::log(1 - ZeroMass(afterZero));
     if (signedType) {
-        sign = std::log(value < 0 ? kNegativeMass : 1 - kNegativeMass);
+        sign += std::log(value < 0 ? kNegativeMass : 1 - kNegativeMass);
     }
     return -std::log1p(std::fabs(value)) - std::log(logRange + kEulerGamma) + sign;
 }
@@ -72,7 +81,7 @@ std::size_t SentRegister(core::TByteOrder order, std::size_t count, std::size_t 
 
 double ModuloScore(core::TRegisterType type, core::TByteOrder order,
                    std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
-                   std::size_t first, Findings& findings) {
+                   std::size_t first, bool afterZero, Findings& findings) {
     const bool signedType = type == core::rtMS32 || type == core::rtMS48 || type == core::rtMS64;
     const std::size_t count = sent.size() / core::kRegisterBytes;
     double score = 0;
@@ -98,17 +107,18 @@ double ModuloScore(core::TRegisterType type, core::TByteOrder order,
         ++findings.mixedSigns;
     }
     const double logRange = static_cast<double>(count) * std::log(kModuloBase);
-    return score + IntegerScore(value.Approximate(), logRange, signedType);
+    return score + IntegerScore(value.Approximate(), logRange, signedType, afterZero);
 }
 
 // The log mass of a real's bit pattern: sign, exponent, mantissa.
-double RealScore(double real, bool single, bool signalling, Findings& findings) {
+double RealScore(double real, bool single, bool signalling, bool afterZero, Findings& findings) {
     if (signalling || !std::isfinite(real)) {
         ++findings.notFinite;
         return -kNotFiniteCost;
     }
     if (real == 0) {
-        return std::log(std::signbit(real) ? kMinusZeroMass : kZeroMass);
+        const double share = std::signbit(real) ? kMinusZeroShare : 1 - kMinusZeroShare;
+        return std::log(ZeroMass(afterZero) * share);
     }
     const double magnitude = std::fabs(real);
     const double smallestNormal =
@@ -117,7 +127,8 @@ double RealScore(double real, bool single, bool signalling, Findings& findings) 
         ++findings.denormal;
         return -kDenormalCost;
     }
-    double score = std::log(std::signbit(real) ? 1 - kPositiveMass : kPositiveMass);
+    double score = std::log(1 - ZeroMass(afterZero)) +
+                   std::log(std::signbit(real) ? 1 - kPositiveMass : kPositiveMass);
     const double inside = std::log2(kLargest / kSmallest);
     if (magnitude >= kSmallest && magnitude <= kLargest) {
         score += std::log(kInsideMass * kInsideMass / inside);
@@ -176,25 +187,25 @@ double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings&
 
 double ValueScore(core::TRegisterType type, core::TByteOrder order,
                   std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
-                  bool signalling, std::size_t first, Findings& findings) {
+                  bool signalling, std::size_t first, bool afterZero, Findings& findings) {
     ++findings.values;
     const double bits = static_cast<double>(sent.size() / core::kRegisterBytes * kRegisterBits);
     switch (type) {
         case core::rtU16:
         case core::rtU32:
         case core::rtU64:
-            return IntegerScore(value.Approximate(), bits * kLn2, false);
+            return IntegerScore(value.Approximate(), bits * kLn2, false, afterZero);
         case core::rtS16:
         case core::rtS32:
         case core::rtS64:
-            return IntegerScore(value.Approximate(), (bits - 1) * kLn2, true);
+            return IntegerScore(value.Approximate(), (bits - 1) * kLn2, true, afterZero);
         case core::rtF32:
         case core::rtF64:
-            return RealScore(value.real, type == core::rtF32, signalling, findings);
+            return RealScore(value.real, type == core::rtF32, signalling, afterZero, findings);
         case core::rtStr:
             return TextScore(value, sent.size(), findings);
         default:
-            return ModuloScore(type, order, sent, value, first, findings);
+            return ModuloScore(type, order, sent, value, first, afterZero, findings);
     }
 }
 

@@ -27,10 +27,11 @@ struct Findings {
 };
 
 // The log mass of one value of `type`, whose registers begin at block register `first`; `sent`
-// its bytes as sent in `order`. `signalling` for a signalling NaN, which `value` holds as quiet.
+// its bytes as sent in `order`. `signalling` for a signalling NaN, which `value` holds as quiet;
+// `afterZero` when the value before it was zero, which makes a zero likelier.
 double ValueScore(core::TRegisterType type, core::TByteOrder order,
                   std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
-                  bool signalling, std::size_t first, Findings& findings);
+                  bool signalling, std::size_t first, bool afterZero, Findings& findings);
 
 // What the neighbours cost: 0.25 a decade between each two neighbouring non-zero numbers.
 double Coherence(std::span<const core::TRegisterValue> values);
