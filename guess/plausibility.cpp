@@ -50,7 +50,7 @@ double ZeroMass(bool afterZero) {
 double IntegerScore(double value, double logRange, bool signedType, bool afterZero) {
     // Meters send negative values less often than positive ones (exported power, a leading
     // power factor).
-    constexpr double kNegativeMass = 0.3;
+    constexpr double kNegativeMass = 0.2;
     if (value == 0) {
         return std::log(ZeroMass(afterZero));
     }
@@ -193,8 +193,13 @@ double ValueScore(core::TRegisterType type, core::TByteOrder order,
     switch (type) {
         case core::rtU16:
         case core::rtU32:
-        case core::rtU64:
-            return IntegerScore(value.Approximate(), bits * kLn2, false, afterZero);
+        case core::rtU64: {
+            // The upper half of an unsigned range is where the negative numbers of the signed
+            // type fall: rare in meter data, where the signed reading is small.
+            constexpr double kUpperHalfCost = 1;
+            const double upper = value.Approximate() >= std::exp2(bits - 1) ? kUpperHalfCost : 0;
+            return IntegerScore(value.Approximate(), bits * kLn2, false, afterZero) - upper;
+        }
         case core::rtS16:
         case core::rtS32:
         case core::rtS64:
