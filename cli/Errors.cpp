@@ -1,39 +1,11 @@
 #include "cli/Errors.h"
 
+#include "core/quoted_text.h"
+
 namespace cli {
 
-namespace {
-
-constexpr std::size_t kQuotedBytes = 40;
-constexpr char kHex[] = "0123456789ABCDEF";
-constexpr int kNibbleBits = 4;
-constexpr unsigned kNibbleMask = 0x0F;
-
-bool IsPlain(unsigned char c) {
-    constexpr unsigned char kFirstPrintable = 0x20;
-    constexpr unsigned char kLastPrintable = 0x7E;
-    return c >= kFirstPrintable && c <= kLastPrintable && c != '"' && c != '\\';
-}
-
-}  // namespace
-
 std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text.substr(0, kQuotedBytes)) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsPlain(c)) {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += kHex[c >> kNibbleBits];
-            out += kHex[c & kNibbleMask];
-        }
-    }
-    out += '"';
-    if (text.size() > kQuotedBytes) {
-        out += "...";
-    }
-    return out;
+    return core::QuotedText(text);
 }
 
 }  // namespace cli

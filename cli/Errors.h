@@ -20,9 +20,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// `text` between double quotes for a message, safe to print and to put in JSON: bytes outside
-// printable ASCII, the quote and the backslash as \xNN escapes; cut after 40 bytes with "...".
-// Quoted("4G") == "\"4G\"", Quoted(std::string_view("\0", 1)) == "\"\\x00\"".
+// core::QuotedText: `text` between double quotes for a message, safe to print and to put in JSON.
+// Quoted("4G") == "\"4G\"".
 std::string Quoted(std::string_view text);
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include "cli/Errors.h"
 #include "core/field_text.h"
+#include "core/value_messages.h"
 
 namespace cli {
 
@@ -33,11 +34,11 @@ bool AppendValueBytes(std::string_view text, core::TDataType type, core::TByteOr
     // The texts that combine writes for what is no finite number read back here.
     const core::TValueReading reading = core::ReadValueTextOrSpecial(text);
     if (reading.kind == core::vtUnreadable) {
-        error = Quoted(text) + " is not a number";
+        error = core::NotANumberMessage(text);
         return false;
     }
     if (reading.kind == core::vtBeyondRange) {
-        error = Quoted(text) + " is beyond the range of a double";
+        error = core::BeyondDoubleMessage(text);
         return false;
     }
     core::TCodeBytes code{};

@@ -403,6 +403,10 @@ char32_t DecimalSeparator() {
     return gSeparator.code;
 }
 
+std::string_view DecimalSeparatorText() {
+    return SeparatorText();
+}
+
 void SetDecimalSeparator(char32_t separator) {
     if (separator > kMaxCodePoint ||
         (separator >= kSurrogateFirst && separator <= kSurrogateLast)) {

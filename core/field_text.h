@@ -67,6 +67,9 @@ TValueReading ReadValueTextOrSpecial(std::string_view text);
 // The decimal separator that ValueToText writes and TextToValue reads; U'.' until set.
 char32_t DecimalSeparator();
 
+// DecimalSeparator() as its UTF-8 bytes, for a reader or writer of the same texts. "." until set.
+std::string_view DecimalSeparatorText();
+
 // Sets the separator: one Unicode character, written and read as its UTF-8 bytes. A value that is
 // no Unicode scalar (a surrogate, or beyond U+10FFFF) has no UTF-8 form and sets U'.' instead.
 // SetDecimalSeparator(U'\u066B') makes ValueToText(0.5) == "0\xD9\xAB5".

@@ -73,7 +73,8 @@ std::string_view OrderNameFor(TByteOrder order, int registers);
 std::optional<TByteOrder> OrderFromNameFor(std::string_view name, int registers);
 
 // Bytes as sent in `order` to the type's own order (boABCD), or the other way: `from` and `to` of
-// the same even size. ReorderRegisters(boCDAB, {01 02 03 04 05 06}, to) gives 05 06 03 04 01 02.
+// the same even size (else std::length_error), not overlapping. ReorderRegisters(boCDAB,
+// {01 02 03 04 05 06}, to) gives 05 06 03 04 01 02.
 void ReorderRegisters(TByteOrder order, std::span<const std::uint8_t> from,
                       std::span<std::uint8_t> to);
 
@@ -96,7 +97,8 @@ struct TRegisterValue {
 // first register in the type's own order, mu48 = R1 x 10000^2 + R2 x 10000 + R3, mu64 = R1 x
 // 10000^3 + ... + R4; each register unsigned (0-65535) in mu48/mu64, two's complement in ms48/ms64;
 // a register above 9999 simply adds its value. Throws EInvalidOp for a signalling NaN of rtF32 or
-// rtF64, std::length_error for a size that the type does not take.
+// rtF64, std::length_error for a size that the type does not take, std::invalid_argument for an
+// order that does not fit the type (OrderFitsType).
 // DecodeRegisters(rtMU48, boABCD, {00 0C 0D 80 1A 85}) is unsigned 12 x 10^8 + 3456 x 10^4 + 6789
 // == 1234566789; DecodeRegisters(rtU64, boABCD, FF x 8) == 18446744073709551615.
 TRegisterValue DecodeRegisters(TRegisterType type, TByteOrder order,
@@ -123,7 +125,8 @@ public:
 };
 
 // The bytes of the value text `text` as `type` in `order`, appended to `out`: 2 x RegisterCount
-// bytes; for rtStr 2 x `registers` bytes, or with `registers` 0 as many registers as the text needs.
+// bytes; for rtStr 2 x `registers` bytes, or with `registers` 0 as many registers as the text
+// needs (one for the empty text). `registers` is ignored for the other types.
 // - The window's types: ReadValueTextOrSpecial's reading, then SplitValue (truncating, wrapping),
 //   exactly as the window's split; its EInvalidOp and EOverflow propagate.
 // - rtF64: ReadValueTextOrSpecial's reading, the double itself.
@@ -133,11 +136,15 @@ public:
 //   18446744073709551615". The range of a modulo-10000 form holds the values whose registers are
 //   0-9999 (the signed forms -9999..9999, all of one sign) but for the first, which takes what its
 //   16 bits hold: mu48 0 to 6553599999999, ms48 -3276899999999 to 3276799999999.
-// - rtStr: the text's bytes, "\\" and "\xNN" read back as AppendRegisterValueText writes them,
-//   padded with NULs to the width; a text longer than the width fails.
+// - rtStr: the text's bytes, "\\" and "\xNN" (hex digits of either case) read back as
+//   AppendRegisterValueText writes them, every other byte as it is, padded with NULs to the width.
+//   A text of more bytes than the width fails with "\"ABCDE\" is 5 bytes, longer than the 4 bytes
+//   of 2 registers"; a backslash followed by anything else with "\"a\x5Cq\" has a backslash that
+//   is neither \\ nor \xNN".
 // A text that is no number (or beyond the range of a double, for the types read through one)
 // fails with "\"TEXT\" is not a number" or "\"TEXT\" is beyond the range of a double".
-// Failing, it appends nothing and throws ERegisterText.
+// Failing, it appends nothing and throws ERegisterText; an order that does not fit the type throws
+// std::invalid_argument. The messages are those of core/value_messages.h.
 // EncodeRegisters(rtU64, boCDAB, "18446744073709551615", 0, out) appends FF x 8.
 void EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
                      std::vector<std::uint8_t>& out);

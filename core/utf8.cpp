@@ -1,6 +1,6 @@
-#include "cli/Utf8.h"
+#include "core/utf8.h"
 
-namespace cli {
+namespace core {
 
 namespace {
 
@@ -58,4 +58,4 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
     return code;
 }
 
-}  // namespace cli
+}  // namespace core

@@ -1,0 +1,84 @@
+#include "core/escaped_text.h"
+
+#include <cstdint>
+
+#include "core/utf8.h"
+
+namespace core {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+constexpr int kNibbleBits = 4;
+constexpr unsigned kNibbleMask = 0x0F;
+constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kLastAsciiPrintable = 0x7E;
+// DEL and the C1 controls, U+007F-U+009F, do not print.
+constexpr char32_t kFirstAfterControls = 0xA0;
+constexpr std::size_t kEscapeSize = 4;  // \xNN
+
+void AppendEscape(unsigned char c, std::string& out) {
+    out += "\\x";
+    out += kHex[c >> kNibbleBits];
+    out += kHex[c & kNibbleMask];
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void AppendEscapedText(std::string_view bytes, std::string& out) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t begin = at;
+        const char32_t code = NextCodePoint(bytes, at);
+        if (code == U'\\') {
+            out += "\\\\";
+        } else if ((code >= kFirstPrintable && code <= kLastAsciiPrintable) ||
+                   (code != kNotUtf8 && code >= kFirstAfterControls)) {
+            out.append(bytes.substr(begin, at - begin));
+        } else {
+            for (const char c : bytes.substr(begin, at - begin)) {
+                AppendEscape(static_cast<unsigned char>(c), out);
+            }
+        }
+    }
+}
+
+bool ReadEscapedText(std::string_view text, std::string& bytes) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            bytes += text[at];
+            continue;
+        }
+        if (at + 1 < text.size() && text[at + 1] == '\\') {
+            bytes += '\\';
+            ++at;
+            continue;
+        }
+        if (at + kEscapeSize > text.size() || text[at + 1] != 'x') {
+            return false;
+        }
+        const int high = HexValue(text[at + 2]);
+        const int low = HexValue(text[at + 3]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        bytes += static_cast<char>(static_cast<std::uint8_t>(high << kNibbleBits | low));
+        at += kEscapeSize - 1;
+    }
+    return true;
+}
+
+}  // namespace core

@@ -1,0 +1,456 @@
+#include "core/register_types.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/escaped_text.h"
+#include "core/field_text.h"
+#include "core/integer_text.h"
+#include "core/shortest_text.h"
+#include "core/value_messages.h"
+
+namespace core {
+
+namespace {
+
+constexpr int kMostRegisters = 4;
+constexpr int kByteBits = 8;
+constexpr std::uint64_t kByteMask = 0xFF;
+constexpr std::uint64_t kRegisterMask = 0xFFFF;
+// The modulo-10000 forms carry four decimal digits a register.
+constexpr std::int64_t kModuloBase = 10000;
+
+// IEEE 754 double: exponent all ones with a fraction is a NaN; its first fraction bit is the quiet
+// bit.
+constexpr std::uint64_t kDoubleSign = 0x8000000000000000;
+constexpr std::uint64_t kDoubleExponent = 0x7FF0000000000000;
+constexpr std::uint64_t kDoubleFraction = 0x000FFFFFFFFFFFFF;
+constexpr std::uint64_t kDoubleQuiet = 0x0008000000000000;
+
+struct TypeFacts {
+    std::string_view name;
+    int registers;
+    TRegisterValue::TKind kind;
+};
+
+constexpr TypeFacts kTypes[kRegisterTypeCount] = {
+    {"u16", 1, TRegisterValue::kUnsigned},  {"s16", 1, TRegisterValue::kSigned},
+    {"u32", 2, TRegisterValue::kUnsigned},  {"s32", 2, TRegisterValue::kSigned},
+    {"f32", 2, TRegisterValue::kSingle},    {"mu32", 2, TRegisterValue::kUnsigned},
+    {"ms32", 2, TRegisterValue::kSigned},   {"u64", 4, TRegisterValue::kUnsigned},
+    {"s64", 4, TRegisterValue::kSigned},    {"f64", 4, TRegisterValue::kDouble},
+    {"mu48", 3, TRegisterValue::kUnsigned}, {"ms48", 3, TRegisterValue::kSigned},
+    {"mu64", 4, TRegisterValue::kUnsigned}, {"ms64", 4, TRegisterValue::kSigned},
+    {"str", 0, TRegisterValue::kText},
+};
+
+// Order names by width, indexed by TByteOrder; "" for an order a width has not.
+constexpr std::string_view kOrderNames[kMostRegisters][kByteOrderCount] = {
+    {"AB", "", "BA", ""},
+    {"ABCD", "CDAB", "BADC", "DCBA"},
+    {"ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"},
+    {"ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"},
+};
+
+// The range of an integer type, as numbers and as the texts of its message.
+struct Range {
+    std::int64_t min;
+    std::uint64_t max;
+    std::string_view minText;
+    std::string_view maxText;
+};
+
+Range RangeOf(TRegisterType type) {
+    switch (type) {
+        case rtU64:
+            return {0, std::numeric_limits<std::uint64_t>::max(), "0", "18446744073709551615"};
+        case rtS64:
+            return {std::numeric_limits<std::int64_t>::min(),
+                    std::numeric_limits<std::int64_t>::max(), "-9223372036854775808",
+                    "9223372036854775807"};
+        case rtMU48:
+            return {0, 6553599999999, "0", "6553599999999"};
+        case rtMS48:
+            return {-3276899999999, 3276799999999, "-3276899999999", "3276799999999"};
+        case rtMU64:
+            return {0, 65535999999999999, "0", "65535999999999999"};
+        case rtMS64:
+            return {-32768999999999999, 32767999999999999, "-32768999999999999",
+                    "32767999999999999"};
+        default:
+            break;
+    }
+    return {0, 0, "0", "0"};
+}
+
+bool IsValidType(TRegisterType type) {
+    return type >= rtU16 && type <= rtStr;
+}
+
+bool IsValidOrder(TByteOrder order) {
+    return order >= boABCD && order <= boDCBA;
+}
+
+// The register count of a text's bytes for rtStr: as given, or as many as the bytes need (at
+// least one, so that an empty text has registers to read back from).
+int TextRegisters(std::size_t bytes, int registers) {
+    if (registers > 0) {
+        return registers;
+    }
+    const std::size_t needed = (bytes + kRegisterBytes - 1) / kRegisterBytes;
+    return static_cast<int>(std::max<std::size_t>(needed, 1));
+}
+
+void CheckOrder(TByteOrder order, TRegisterType type) {
+    if (!OrderFitsType(order, type)) {
+        throw std::invalid_argument("the byte order does not fit the register type");
+    }
+}
+
+std::uint64_t BigEndian(std::span<const std::uint8_t> bytes) {
+    std::uint64_t value = 0;
+    for (const std::uint8_t b : bytes) {
+        value = value << kByteBits | b;
+    }
+    return value;
+}
+
+void PutBigEndian(std::uint64_t value, std::span<std::uint8_t> bytes) {
+    for (std::size_t i = bytes.size(); i-- > 0;) {
+        bytes[i] = static_cast<std::uint8_t>(value & kByteMask);
+        value >>= kByteBits;
+    }
+}
+
+std::uint32_t RegisterAt(std::span<const std::uint8_t> bytes, std::size_t index) {
+    return static_cast<std::uint32_t>(BigEndian(bytes.subspan(index * kRegisterBytes, 2)));
+}
+
+std::int64_t SignedRegister(std::uint32_t reg) {
+    return std::int64_t{static_cast<std::int16_t>(static_cast<std::uint16_t>(reg))};
+}
+
+TRegisterValue DecodeWindowType(TDataType windowType, TRegisterType type,
+                                std::span<const std::uint8_t> own) {
+    TCodeBytes code{};
+    std::copy(own.begin(), own.end(), code.begin());
+    const double value = CombineBytes(windowType, code);
+    TRegisterValue result;
+    result.kind = kTypes[type].kind;
+    switch (result.kind) {
+        case TRegisterValue::kUnsigned:
+            result.unsignedValue = static_cast<std::uint64_t>(value);  // whole, 0 to 2^32
+            break;
+        case TRegisterValue::kSigned:
+            result.signedValue = static_cast<std::int64_t>(value);  // whole, within +-2^31 x 10^4
+            break;
+        default:
+            result.real = value;
+            break;
+    }
+    return result;
+}
+
+TRegisterValue DecodeModulo(TRegisterType type, std::span<const std::uint8_t> own) {
+    const bool isSigned = type == rtMS48 || type == rtMS64;
+    std::int64_t value = 0;
+    for (std::size_t r = 0; r < own.size() / kRegisterBytes; ++r) {
+        const std::uint32_t reg = RegisterAt(own, r);
+        value = value * kModuloBase + (isSigned ? SignedRegister(reg) : std::int64_t{reg});
+    }
+    TRegisterValue result;
+    if (isSigned) {
+        result.kind = TRegisterValue::kSigned;
+        result.signedValue = value;
+    } else {
+        result.kind = TRegisterValue::kUnsigned;
+        result.unsignedValue = static_cast<std::uint64_t>(value);
+    }
+    return result;
+}
+
+// The bytes of an integer reading as a type of two's complement or of the modulo-10000 forms, in
+// the type's own order.
+void PutInteger(TRegisterType type, const TIntegerReading& reading, std::span<std::uint8_t> own) {
+    // Two's complement of the magnitude, in unsigned arithmetic, which wraps by definition.
+    const std::uint64_t bits = reading.negative ? 0 - reading.magnitude : reading.magnitude;
+    if (type == rtU64 || type == rtS64) {
+        PutBigEndian(bits, own);
+        return;
+    }
+    // Within the range, the value fits an int64; the remainders take its sign, as the window's
+    // mu32 gives them, and the first register what is left.
+    auto value = static_cast<std::int64_t>(bits);
+    const std::size_t registers = own.size() / kRegisterBytes;
+    for (std::size_t r = registers; r-- > 1;) {
+        const std::int64_t remainder = value % kModuloBase;
+        value /= kModuloBase;
+        PutBigEndian(static_cast<std::uint64_t>(remainder) & kRegisterMask,
+                     own.subspan(r * kRegisterBytes, kRegisterBytes));
+    }
+    PutBigEndian(static_cast<std::uint64_t>(value) & kRegisterMask, own.first(kRegisterBytes));
+}
+
+// The whole encoding; false with the message for a text that the type cannot take.
+bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+            std::vector<std::uint8_t>& out, std::string& error) {
+    if (!IsValidType(type)) {
+        throw std::invalid_argument("no such register type");
+    }
+    CheckOrder(order, type);
+    std::array<std::uint8_t, kMostRegisters * kRegisterBytes> fixed{};
+    std::string bytes;
+    std::span<std::uint8_t> own;
+    if (const std::optional<TDataType> windowType = WindowType(type)) {
+        const TValueReading reading = ReadValueTextOrSpecial(text);
+        if (reading.kind == vtUnreadable) {
+            error = NotANumberMessage(text);
+            return false;
+        }
+        if (reading.kind == vtBeyondRange) {
+            error = BeyondDoubleMessage(text);
+            return false;
+        }
+        TCodeBytes code{};
+        SplitValue(*windowType, reading.value, code);
+        own = std::span(fixed).first(static_cast<std::size_t>(ByteWidth(*windowType)));
+        std::copy_n(code.begin(), own.size(), own.begin());
+    } else if (type == rtF64) {
+        const TValueReading reading = ReadValueTextOrSpecial(text);
+        if (reading.kind == vtUnreadable) {
+            error = NotANumberMessage(text);
+            return false;
+        }
+        if (reading.kind == vtBeyondRange) {
+            error = BeyondDoubleMessage(text);
+            return false;
+        }
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(reading.value);
+        if (std::isnan(reading.value)) {
+            bits = (bits & kDoubleSign) | kDoubleExponent | kDoubleQuiet;  // the one quiet NaN
+        }
+        own = std::span(fixed);
+        PutBigEndian(bits, own);
+    } else if (type == rtStr) {
+        if (!ReadEscapedText(text, bytes)) {
+            error = BadEscapeMessage(text);
+            return false;
+        }
+        const int count = TextRegisters(bytes.size(), registers);
+        const auto width = static_cast<std::size_t>(count) * kRegisterBytes;
+        if (bytes.size() > width) {
+            error = TooLongMessage(text, bytes.size(), count);
+            return false;
+        }
+        bytes.resize(width, '\0');
+        own = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    } else {
+        const Range range = RangeOf(type);
+        const TIntegerReading reading = ReadIntegerText(text, range.min, range.max);
+        if (reading.kind == itUnreadable) {
+            error = NotANumberMessage(text);
+            return false;
+        }
+        if (reading.kind == itOutOfRange) {
+            error = OutsideRangeMessage(text, RegisterTypeName(type), range.minText, range.maxText);
+            return false;
+        }
+        own =
+            std::span(fixed).first(static_cast<std::size_t>(RegisterCount(type)) * kRegisterBytes);
+        PutInteger(type, reading, own);
+    }
+    const std::size_t at = out.size();
+    out.resize(at + own.size());
+    ReorderRegisters(order, own, std::span(out).subspan(at));
+    return true;
+}
+
+}  // namespace
+
+std::string_view RegisterTypeName(TRegisterType type) {
+    return IsValidType(type) ? kTypes[type].name : std::string_view{};
+}
+
+std::optional<TRegisterType> RegisterTypeFromName(std::string_view name) {
+    for (int i = 0; i < kRegisterTypeCount; ++i) {
+        if (kTypes[i].name == name) {
+            return static_cast<TRegisterType>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+TRegisterType FromWindowType(TDataType type) {
+    // The window's list comes first, in its order.
+    return static_cast<TRegisterType>(type);
+}
+
+std::optional<TDataType> WindowType(TRegisterType type) {
+    if (type >= rtU16 && type < kDataTypeCount) {
+        return static_cast<TDataType>(type);
+    }
+    return std::nullopt;
+}
+
+int RegisterCount(TRegisterType type) {
+    return IsValidType(type) ? kTypes[type].registers : 0;
+}
+
+bool OrderFitsType(TByteOrder order, TRegisterType type) {
+    if (!IsValidOrder(order) || !IsValidType(type)) {
+        return false;
+    }
+    return RegisterCount(type) > 1 || order == boABCD || order == boBADC;
+}
+
+std::string_view OrderNameFor(TByteOrder order, int registers) {
+    if (!IsValidOrder(order) || registers < 1 || registers > kMostRegisters) {
+        return {};
+    }
+    return kOrderNames[registers - 1][order];
+}
+
+std::optional<TByteOrder> OrderFromNameFor(std::string_view name, int registers) {
+    if (registers < 1 || registers > kMostRegisters || name.empty()) {
+        return std::nullopt;
+    }
+    const auto sameLetters = [](char a, char b) {
+        return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
+    };
+    for (int i = 0; i < kByteOrderCount; ++i) {
+        const std::string_view candidate = kOrderNames[registers - 1][i];
+        if (!candidate.empty() && std::ranges::equal(name, candidate, sameLetters)) {
+            return static_cast<TByteOrder>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+void ReorderRegisters(TByteOrder order, std::span<const std::uint8_t> from,
+                      std::span<std::uint8_t> to) {
+    if (from.size() != to.size() || from.size() % kRegisterBytes != 0) {
+        throw std::length_error("registers are reordered into a buffer of their own size");
+    }
+    const bool reverse = order == boCDAB || order == boDCBA;
+    const bool swap = order == boBADC || order == boDCBA;
+    const std::size_t registers = from.size() / kRegisterBytes;
+    for (std::size_t r = 0; r < registers; ++r) {
+        const std::size_t source = (reverse ? registers - 1 - r : r) * kRegisterBytes;
+        const std::size_t target = r * kRegisterBytes;
+        to[target] = from[source + (swap ? 1 : 0)];
+        to[target + 1] = from[source + (swap ? 0 : 1)];
+    }
+}
+
+double TRegisterValue::Approximate() const {
+    switch (kind) {
+        case kUnsigned:
+            return static_cast<double>(unsignedValue);
+        case kSigned:
+            return static_cast<double>(signedValue);
+        case kSingle:
+        case kDouble:
+            return real;
+        case kText:
+            break;
+    }
+    return 0;
+}
+
+TRegisterValue DecodeRegisters(TRegisterType type, TByteOrder order,
+                               std::span<const std::uint8_t> sent) {
+    if (!IsValidType(type)) {
+        throw std::invalid_argument("no such register type");
+    }
+    const bool sizeFits =
+        type == rtStr
+            ? !sent.empty() && sent.size() % kRegisterBytes == 0
+            : sent.size() == static_cast<std::size_t>(RegisterCount(type)) * kRegisterBytes;
+    if (!sizeFits) {
+        throw std::length_error("the bytes are not the size of the register type");
+    }
+    CheckOrder(order, type);
+    if (type == rtStr) {
+        TRegisterValue result;
+        result.kind = TRegisterValue::kText;
+        result.text.resize(sent.size());
+        ReorderRegisters(
+            order, sent,
+            std::span(reinterpret_cast<std::uint8_t*>(result.text.data()), result.text.size()));
+        const std::size_t end = result.text.find_last_not_of('\0');
+        result.text.resize(end == std::string::npos ? 0 : end + 1);
+        return result;
+    }
+    std::array<std::uint8_t, kMostRegisters * kRegisterBytes> fixed{};
+    const std::span<std::uint8_t> own = std::span(fixed).first(sent.size());
+    ReorderRegisters(order, sent, own);
+    if (const std::optional<TDataType> windowType = WindowType(type)) {
+        return DecodeWindowType(*windowType, type, own);
+    }
+    TRegisterValue result;
+    switch (type) {
+        case rtU64:
+            result.kind = TRegisterValue::kUnsigned;
+            result.unsignedValue = BigEndian(own);
+            break;
+        case rtS64:
+            result.kind = TRegisterValue::kSigned;
+            result.signedValue = std::bit_cast<std::int64_t>(BigEndian(own));
+            break;
+        case rtF64: {
+            const std::uint64_t bits = BigEndian(own);
+            const bool isNan =
+                (bits & kDoubleExponent) == kDoubleExponent && (bits & kDoubleFraction) != 0;
+            if (isNan && (bits & kDoubleQuiet) == 0) {
+                throw EInvalidOp();
+            }
+            result.kind = TRegisterValue::kDouble;
+            result.real = std::bit_cast<double>(bits);
+            break;
+        }
+        default:
+            return DecodeModulo(type, own);
+    }
+    return result;
+}
+
+void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::string& out) {
+    switch (value.kind) {
+        case TRegisterValue::kUnsigned:
+            AppendUnsignedText(value.unsignedValue, out);
+            break;
+        case TRegisterValue::kSigned:
+            AppendSignedText(value.signedValue, out);
+            break;
+        case TRegisterValue::kSingle:
+        case TRegisterValue::kDouble:
+            if (style == rtShortest) {
+                AppendShortestText(value.real, value.kind == TRegisterValue::kSingle, out);
+            } else {
+                AppendValueText(value.real, out);
+            }
+            break;
+        case TRegisterValue::kText:
+            AppendEscapedText(value.text, out);
+            break;
+    }
+}
+
+void EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+                     std::vector<std::uint8_t>& out) {
+    std::string error;
+    if (!Encode(type, order, text, registers, out, error)) {
+        throw ERegisterText(error);
+    }
+}
+
+bool EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+                     std::vector<std::uint8_t>& out, std::string& error) {
+    return Encode(type, order, text, registers, out, error);
+}
+
+}  // namespace core

@@ -1,0 +1,26 @@
+// The messages of value texts that a type cannot take, each sentence whole in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// "\"x\" is not a number": a text not of the value texts' grammar. TEXT is quoted by QuotedText.
+std::string NotANumberMessage(std::string_view text);
+
+// "\"1e400\" is beyond the range of a double": of the grammar, but no finite double.
+std::string BeyondDoubleMessage(std::string_view text);
+
+// "\"-1\" is outside the range of u64, 0 to 18446744073709551615".
+std::string OutsideRangeMessage(std::string_view text, std::string_view typeName,
+                                std::string_view lowest, std::string_view highest);
+
+// "\"HELLO\" is 5 bytes, longer than the 4 bytes of 2 registers" (the bytes after the escapes are
+// read back).
+std::string TooLongMessage(std::string_view text, std::size_t bytes, int registers);
+
+// "\"a\\q\" has a backslash that is neither \\\\ nor \\xNN".
+std::string BadEscapeMessage(std::string_view text);
+
+}  // namespace core
