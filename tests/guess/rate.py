@@ -30,14 +30,14 @@ def f32(x):
 
 def read_values(candidate):
     """The candidate's values as numbers: ints, or the floats that its type holds."""
-    out = []
-    for text in candidate["values"]:
-        try:
-            out.append(int(text))
-        except ValueError:
-            value = float(text) if candidate["type"] != "str" else text
-            out.append(f32(value) if candidate["type"] == "f32" else value)
-    return out
+    type_ = candidate["type"]
+    if type_ == "f32":
+        return [f32(float(text)) for text in candidate["values"]]
+    if type_ == "f64":
+        return [float(text) for text in candidate["values"]]
+    if type_ == "str":
+        return candidate["values"]
+    return [int(text) for text in candidate["values"]]
 
 
 def is_hit(candidate, truth):
