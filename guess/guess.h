@@ -43,9 +43,9 @@
 // candidate says so in its reason ("every reading is 0: the block cannot tell"), and ambiguous is
 // set.
 //
-// Example (a test replays it): the registers 4366 1999 4248 0000, f32 ABCD 230.1 and 50 rank
-// first, with the reason "all 2 values finite floats, 50 to 230.1"; f32 CDAB (1.58E-23 ...) ranks
-// low: "2 of 2 values of extreme size".
+// Example (a test replays it): of the registers 4366 199A 4248 0000, f32 ABCD (230.1 and 50)
+// ranks first, "all 2 values finite floats, 50 to 230.1"; f32 CDAB (1.5950449E-23 and
+// 2.3777E-41) ranks low: "1 of 2 values is denormal; 1 of 2 values is beyond 1E-4 to 1E10".
 #pragma once
 
 #include <cstddef>

@@ -38,8 +38,11 @@ std::string Percent(double relativeError) {
     return std::string(buffer, end);
 }
 
-std::string CountOf(std::size_t part, std::size_t whole, std::string_view what) {
-    return std::to_string(part) + " of " + std::to_string(whole) + " " + std::string(what);
+// "2 of 8 values are denormal", "1 of 2 values is denormal", "1 of 1 value is denormal".
+std::string CountOf(std::size_t part, std::size_t whole, std::string_view noun,
+                    std::string_view what) {
+    return std::to_string(part) + " of " + std::to_string(whole) + " " + std::string(noun) +
+           (whole == 1 ? "" : "s") + (part == 1 ? " is " : " are ") + std::string(what);
 }
 
 bool IsModulo(core::TRegisterType type) {
@@ -78,13 +81,11 @@ std::vector<std::string> Faults(const Candidate& c, const Findings& f) {
             faults.push_back("value " + std::to_string(c.signalling.front()) +
                              " is a signalling NaN");
         } else {
-            faults.push_back(
-                CountOf(f.notFinite, n, n == 1 ? "value is NaN or INF" : "values are NaN or INF"));
+            faults.push_back(CountOf(f.notFinite, n, "value", "NaN or INF"));
         }
     }
     if (f.denormal > 0) {
-        faults.push_back(
-            CountOf(f.denormal, n, n == 1 ? "value is denormal" : "values are denormal"));
+        faults.push_back(CountOf(f.denormal, n, "value", "denormal"));
     }
     if (f.registersOver > 0) {
         std::string text = "register " + std::to_string(f.firstOver) + " is " +
@@ -96,13 +97,13 @@ std::vector<std::string> Faults(const Candidate& c, const Findings& f) {
         faults.push_back(text);
     }
     if (f.mixedSigns > 0) {
-        faults.push_back(CountOf(f.mixedSigns, n, "values mix register signs"));
+        faults.push_back(CountOf(f.mixedSigns, n, "value", "of registers of both signs"));
     }
     if (f.extreme > 0) {
-        faults.push_back(CountOf(f.extreme, n, "values of extreme size (beyond 1E-4 to 1E10)"));
+        faults.push_back(CountOf(f.extreme, n, "value", "beyond 1E-4 to 1E10"));
     }
     if (f.unprintable > 0) {
-        faults.push_back(CountOf(f.unprintable, f.textBytes, "bytes not printable"));
+        faults.push_back(CountOf(f.unprintable, f.textBytes, "byte", "not printable"));
     }
     return faults;
 }
