@@ -99,7 +99,7 @@ std::optional<Match> BestMatch(const Candidate& candidate, const Expectation& ex
         }
         const double read = value.Approximate();
         for (int k = kLeastScale; k <= kMostScale; ++k) {
-            const double scaled = read * std::pow(10.0, k);
+            const double scaled = Scaled(read, k);
             const double error =
                 expect.value == 0 && scaled == 0 ? 0 : std::fabs(scaled - expect.value) / scale;
             if (!std::isfinite(error) || error > kTiers[std::size(kTiers) - 1]) {
@@ -130,6 +130,11 @@ bool AllZero(std::span<const std::uint8_t> block) {
 }
 
 }  // namespace
+
+double Scaled(double value, int scale) {
+    constexpr double kTen = 10;
+    return scale < 0 ? value / std::pow(kTen, -scale) : value * std::pow(kTen, scale);
+}
 
 int MatchTier(const Match& match) {
     for (std::size_t t = 0; t < std::size(kTiers); ++t) {

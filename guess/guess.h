@@ -94,6 +94,10 @@ struct Ranking {
     bool ambiguous = false;             // every reading reads the same: the block cannot tell
 };
 
+// `value` x 10^scale, divided by 10^-scale for a negative scale, so that Scaled(2301, -1) is the
+// double nearest 230.1, as the text "230.1" reads.
+double Scaled(double value, int scale);
+
 // The closeness tier of a match, 0 the closest: twice the index of the first of the relative
 // errors 1E-6, 1E-3, 2E-2, 1E-1, 3E-1 that the match is within, plus one for a scaled match.
 // MatchTier({0, 0, 5E-7}) == 0, MatchTier({0, -1, 5E-7}) == 1, MatchTier({0, 0, 0.05}) == 6.

@@ -66,7 +66,7 @@ std::string ExpectText(const Candidate& c, const Expectation& expect) {
     if (m.scale != 0) {
         text += " x " + NumberText(std::pow(10.0, m.scale));
     }
-    text += " is " + NumberText(c.values[m.index].Approximate() * std::pow(10.0, m.scale));
+    text += " is " + NumberText(Scaled(c.values[m.index].Approximate(), m.scale));
     if (m.relativeError < kRoundingNoise) {
         return text + ", as expected";
     }

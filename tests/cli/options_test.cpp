@@ -70,9 +70,11 @@ TEST(Options, UsageErrors) {
         const char* message;
     } rows[] = {
         {{},
-         "no command: combine, split, decode, frame, read, write, watch or scan (zrv-cli --help)"},
+         "no command: combine, split, decode, frame, guess, read, write, watch or scan (zrv-cli "
+         "--help)"},
         {{"join"},
-         "unknown command \"join\": combine, split, decode, frame, read, write, watch or scan"},
+         "unknown command \"join\": combine, split, decode, frame, guess, read, write, watch or "
+         "scan"},
         {{"combine", "-t", "f64"},
          "unknown data type \"f64\": u16, s16, u32, s32, f32, mu32, ms32, 0-6 or the list text"},
         {{"combine", "-t"}, "option -t needs a value"},
