@@ -193,7 +193,9 @@ def reorder(order, data):
 
 
 def block(rng, registers=None):
-    type_, order, _ = rng.choices(ENCODINGS, weights=[e[2] for e in ENCODINGS])[0]
+    # With a width given, the encodings whose values fill it exactly.
+    fits = [e for e in ENCODINGS if registers is None or registers % REGISTERS[e[0]] == 0]
+    type_, order, _ = rng.choices(fits, weights=[e[2] for e in fits])[0]
     width = REGISTERS[type_]
     site = Site(rng)
     if type_ in ENERGY_ONLY:
