@@ -55,7 +55,7 @@ Candidate Read(core::TRegisterType type, core::TByteOrder order,
                             at / core::kRegisterBytes, afterZero, findings);
         afterZero = candidate.values.back().Approximate() == 0;
     }
-    candidate.score = score + Coherence(candidate.values);
+    candidate.score = score + Coherence(type, candidate.values);
     return candidate;
 }
 

@@ -24,8 +24,10 @@
 //   or 50.0 have), even odds.
 // - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII ln(0.12/32),
 //   NULs at the end ln 0.9, any other byte ln(0.03/161).
-// - Coherence: each two neighbouring non-zero numbers cost 0.25 a decade between their sizes (at
-//   most 8 decades).
+// - Coherence: the values of a block share their sizes (three voltages, three currents). Each
+//   non-zero number after a non-zero one has half its mass near the size of the one before it (a
+//   log-normal of one decade around it) and half spread as above: ln(0.5 + 0.5 x near x span),
+//   span the natural-log width of the type's sizes. Far from its neighbour a value costs ln 2.
 // - Priors: f32 ABCD and CDAB most common, then u16 s16 AB, u32 s32 and f64 in ABCD and CDAB, the
 //   wide integers and modulo-10000 forms; the orders that swap the bytes of each register rare.
 //

@@ -27,8 +27,10 @@ constexpr double kSmallest = 1E-4;
 constexpr double kLargest = 1E10;
 constexpr double kOutsideStep = 0.35;  // each binary exponent beyond the range
 constexpr double kShortMantissaOdds = 0.5;
-constexpr double kCoherencePerDecade = 0.25;
-constexpr double kCoherenceCap = 8;
+// A value near the size of the one before it (a log-normal of one decade around it) has this
+// share of the mass; the rest is spread as a value by itself is.
+constexpr double kNearShare = 0.5;
+constexpr double kNearDecades = 1;
 constexpr int kRegisterBits = 16;
 constexpr unsigned kByteBits = 8;
 
@@ -183,6 +185,26 @@ double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings&
     return score + static_cast<double>(bytes - value.text.size()) * std::log(kPadding);
 }
 
+// The natural-log span of the magnitudes over which a value of the type spreads.
+double LogRange(core::TRegisterType type) {
+    constexpr double kBitsPerRegister = 16;
+    switch (type) {
+        case core::rtF32:
+        case core::rtF64:
+            return std::log(kLargest / kSmallest);
+        case core::rtU16:
+        case core::rtU32:
+        case core::rtU64:
+            return core::RegisterCount(type) * kBitsPerRegister * kLn2;
+        case core::rtS16:
+        case core::rtS32:
+        case core::rtS64:
+            return (core::RegisterCount(type) * kBitsPerRegister - 1) * kLn2;
+        default:
+            return core::RegisterCount(type) * std::log(kModuloBase);
+    }
+}
+
 }  // namespace
 
 double ValueScore(core::TRegisterType type, core::TByteOrder order,
@@ -214,17 +236,25 @@ double ValueScore(core::TRegisterType type, core::TByteOrder order,
     }
 }
 
-double Coherence(std::span<const core::TRegisterValue> values) {
-    double cost = 0;
+double Coherence(core::TRegisterType type, std::span<const core::TRegisterValue> values) {
+    if (type == core::rtStr) {
+        return 0;
+    }
+    const double logRange = LogRange(type);
+    const double sigma = std::log(10.0) * kNearDecades;
+    const double peak = 1 / (sigma * std::sqrt(2 * 3.14159265358979323846));
+    double score = 0;
     for (std::size_t i = 1; i < values.size(); ++i) {
         const double a = std::fabs(values[i - 1].Approximate());
         const double b = std::fabs(values[i].Approximate());
         if (a == 0 || b == 0 || !std::isfinite(a) || !std::isfinite(b)) {
             continue;
         }
-        cost += std::min(std::fabs(std::log10(a) - std::log10(b)), kCoherenceCap);
+        const double apart = std::log(a) - std::log(b);
+        const double near = peak * std::exp(-apart * apart / (2 * sigma * sigma));
+        score += std::log(1 - kNearShare + kNearShare * near * logRange);
     }
-    return -kCoherencePerDecade * cost;
+    return score;
 }
 
 double Prior(core::TRegisterType type, core::TByteOrder order) {

@@ -33,8 +33,8 @@ double ValueScore(core::TRegisterType type, core::TByteOrder order,
                   std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
                   bool signalling, std::size_t first, bool afterZero, Findings& findings);
 
-// What the neighbours cost: 0.25 a decade between each two neighbouring non-zero numbers.
-double Coherence(std::span<const core::TRegisterValue> values);
+// What the neighbours are worth: guess.h's coherence, for values of `type` (none for text).
+double Coherence(core::TRegisterType type, std::span<const core::TRegisterValue> values);
 
 // The log prior of the type in the order.
 double Prior(core::TRegisterType type, core::TByteOrder order);
