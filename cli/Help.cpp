@@ -60,7 +60,7 @@ Examples:
   2     s32   ABCD   429540198 -858963099 16968  all 3 values, -858963099 to 429540198
   3     u32   ABCD   429540198 3436004197 16968  all 3 values, 16968 to 3436004197
   $ zrv-cli guess --expect 230.1 --top 1 -f json 08FD 08FA 1388
-  {"line":1,"rank":1,"type":"u16","order":"AB","values":["2301","2298","5000"],"score":-33.44,
+  {"line":1,"rank":1,"type":"u16","order":"AB","values":["2301","2298","5000"],"score":-32.64,
   "match_index":0,"match_scale":-1,"relative_error":0,"ambiguous":false,
   "reason":"value 0 x 0.1 is 230.1, as expected; all 3 values, 2298 to 5000"}
   (one line)
