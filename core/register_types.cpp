@@ -127,7 +127,8 @@ void PutBigEndian(std::uint64_t value, std::span<std::uint8_t> bytes) {
 }
 
 std::uint32_t RegisterAt(std::span<const std::uint8_t> bytes, std::size_t index) {
-    return static_cast<std::uint32_t>(BigEndian(bytes.subspan(index * kRegisterBytes, 2)));
+    return static_cast<std::uint32_t>(
+        BigEndian(bytes.subspan(index * kRegisterBytes, kRegisterBytes)));
 }
 
 std::int64_t SignedRegister(std::uint32_t reg) {
@@ -195,6 +196,22 @@ void PutInteger(TRegisterType type, const TIntegerReading& reading, std::span<st
     PutBigEndian(static_cast<std::uint64_t>(value) & kRegisterMask, own.first(kRegisterBytes));
 }
 
+// The reading of a real's text, as the window's split reads it, with INF, -INF and NAN; false with
+// the message for a text that is no number.
+bool ReadReal(std::string_view text, double& value, std::string& error) {
+    const TValueReading reading = ReadValueTextOrSpecial(text);
+    if (reading.kind == vtUnreadable) {
+        error = NotANumberMessage(text);
+        return false;
+    }
+    if (reading.kind == vtBeyondRange) {
+        error = BeyondDoubleMessage(text);
+        return false;
+    }
+    value = reading.value;
+    return true;
+}
+
 // The whole encoding; false with the message for a text that the type cannot take.
 bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int registers,
             std::vector<std::uint8_t>& out, std::string& error) {
@@ -205,32 +222,21 @@ bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int reg
     std::array<std::uint8_t, kMostRegisters * kRegisterBytes> fixed{};
     std::string bytes;
     std::span<std::uint8_t> own;
+    double real = 0;
     if (const std::optional<TDataType> windowType = WindowType(type)) {
-        const TValueReading reading = ReadValueTextOrSpecial(text);
-        if (reading.kind == vtUnreadable) {
-            error = NotANumberMessage(text);
-            return false;
-        }
-        if (reading.kind == vtBeyondRange) {
-            error = BeyondDoubleMessage(text);
+        if (!ReadReal(text, real, error)) {
             return false;
         }
         TCodeBytes code{};
-        SplitValue(*windowType, reading.value, code);
+        SplitValue(*windowType, real, code);
         own = std::span(fixed).first(static_cast<std::size_t>(ByteWidth(*windowType)));
         std::copy_n(code.begin(), own.size(), own.begin());
     } else if (type == rtF64) {
-        const TValueReading reading = ReadValueTextOrSpecial(text);
-        if (reading.kind == vtUnreadable) {
-            error = NotANumberMessage(text);
+        if (!ReadReal(text, real, error)) {
             return false;
         }
-        if (reading.kind == vtBeyondRange) {
-            error = BeyondDoubleMessage(text);
-            return false;
-        }
-        std::uint64_t bits = std::bit_cast<std::uint64_t>(reading.value);
-        if (std::isnan(reading.value)) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(real);
+        if (std::isnan(real)) {
             bits = (bits & kDoubleSign) | kDoubleExponent | kDoubleQuiet;  // the one quiet NaN
         }
         own = std::span(fixed);

@@ -8,11 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data_types.h"
 #include "core/field_text.h"
+#include "core/integer_text.h"
+#include "core/register_types.h"
 #include "tests/core/code_bytes.h"
 
 namespace {
@@ -150,6 +155,163 @@ void FuzzCodec(std::string_view input) {
     }
 }
 
+bool SameValue(const core::TRegisterValue& a, const core::TRegisterValue& b) {
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+        case core::TRegisterValue::kUnsigned:
+            return a.unsignedValue == b.unsignedValue;
+        case core::TRegisterValue::kSigned:
+            return a.signedValue == b.signedValue;
+        case core::TRegisterValue::kText:
+            return a.text == b.text;
+        default:
+            return (std::isnan(a.real) && std::isnan(b.real)) ||
+                   std::bit_cast<std::uint64_t>(a.real) == std::bit_cast<std::uint64_t>(b.real);
+    }
+}
+
+bool IsModulo(core::TRegisterType type) {
+    return type == core::rtMU48 || type == core::rtMS48 || type == core::rtMU64 ||
+           type == core::rtMS64;
+}
+
+// Registers to a value, its text in both styles, and back: the same value wherever the text
+// carries it whole.
+void FuzzRegisterDecode(std::string_view input) {
+    if (input.size() < 3) {
+        return;
+    }
+    const auto pick = static_cast<unsigned char>(input[0]);
+    const auto type = static_cast<core::TRegisterType>(pick % core::kRegisterTypeCount);
+    const auto order = static_cast<core::TByteOrder>((pick >> 4) % core::kByteOrderCount);
+    const std::string_view rest = input.substr(1);
+    const std::size_t size = type == core::rtStr
+                                 ? rest.size() & ~std::size_t{1}
+                                 : static_cast<std::size_t>(core::RegisterCount(type)) * 2;
+    if (rest.size() < size) {
+        return;
+    }
+    const std::vector<std::uint8_t> sent(rest.begin(), rest.begin() + static_cast<long>(size));
+    if (!core::OrderFitsType(order, type)) {
+        bool refused = false;
+        try {
+            core::DecodeRegisters(type, order, sent);
+        } catch (const std::invalid_argument&) {
+            refused = true;
+        }
+        Check(refused, "an order that does not fit is refused", input);
+        return;
+    }
+    core::TRegisterValue value;
+    if (type == core::rtMU32 || type == core::rtMS32) {
+        return;  // the window's split wraps a register above 9999, as FuzzCodec checks
+    }
+    try {
+        value = core::DecodeRegisters(type, order, sent);
+    } catch (const core::EInvalidOp&) {
+        Check(type == core::rtF32 || type == core::rtF64, "only reals fail to decode", input);
+        return;
+    }
+    for (const core::TRealText style : {core::rtWindow, core::rtShortest}) {
+        std::string text;
+        core::AppendRegisterValueText(value, style, text);
+        std::vector<std::uint8_t> again;
+        std::string error;
+        const bool lossy =
+            style == core::rtWindow && (value.kind == core::TRegisterValue::kSingle ||
+                                        value.kind == core::TRegisterValue::kDouble);
+        bool encoded = false;
+        try {
+            encoded =
+                core::EncodeRegisters(type, order, text, static_cast<int>(size / 2), again, error);
+        } catch (const core::EMathError&) {
+            Check(lossy, "a written text splits", input);
+            continue;
+        }
+        if (!encoded) {
+            // A register above 9999 can give a value beyond the modulo form's range.
+            Check(lossy || (IsModulo(type) &&
+                            error.find("is outside the range of") != std::string::npos),
+                  "a written text encodes", input);
+            continue;
+        }
+        if (lossy) {
+            continue;
+        }
+        Check(SameValue(core::DecodeRegisters(type, order, again), value), "the same value back",
+              input);
+        const bool nan = (value.kind == core::TRegisterValue::kSingle ||
+                          value.kind == core::TRegisterValue::kDouble) &&
+                         std::isnan(value.real);
+        if (!IsModulo(type) && !nan) {
+            Check(again == sent, "the same registers back", input);
+        }
+    }
+}
+
+// A value text to registers and back: stable from the first encoding on.
+void FuzzRegisterEncode(std::string_view input) {
+    if (input.size() < 2) {
+        return;
+    }
+    const auto pick = static_cast<unsigned char>(input[0]);
+    const auto type = static_cast<core::TRegisterType>(pick % core::kRegisterTypeCount);
+    const core::TByteOrder order = (pick & 0x80) != 0 ? core::boBADC : core::boABCD;
+    const int registers = static_cast<unsigned char>(input[1]) % 5;
+    const std::string_view text = input.substr(2);
+    std::vector<std::uint8_t> out = {0xA5};
+    std::string error;
+    bool encoded = false;
+    try {
+        encoded = core::EncodeRegisters(type, order, text, registers, out, error);
+    } catch (const core::EMathError&) {
+        Check(core::WindowType(type).has_value(), "only the window's types throw", input);
+        Check(out.size() == 1, "a failure appends nothing", input);
+        return;
+    }
+    if (!encoded) {
+        Check(!error.empty() && error.front() == '"', "the message names the text", input);
+        Check(out.size() == 1, "a failure appends nothing", input);
+        return;
+    }
+    const std::vector<std::uint8_t> sent(out.begin() + 1, out.end());
+    if (type != core::rtStr) {
+        Check(sent.size() == static_cast<std::size_t>(core::RegisterCount(type)) * 2,
+              "the type's width", input);
+    } else if (registers > 0) {
+        Check(sent.size() == static_cast<std::size_t>(registers) * 2, "the width given", input);
+    }
+    if (type == core::rtMU32 || type == core::rtMS32) {
+        return;  // the window's split wraps each register, whose sign may then disagree
+    }
+    const core::TRegisterValue value = core::DecodeRegisters(type, order, sent);
+    std::string written;
+    core::AppendRegisterValueText(value, core::rtShortest, written);
+    std::vector<std::uint8_t> again;
+    core::EncodeRegisters(type, order, written, static_cast<int>(sent.size() / 2), again);
+    Check(again == sent, "encoding is stable", input);
+}
+
+// The exact integer reading and the double reading share one grammar.
+void FuzzIntegerText(std::string_view text) {
+    const core::TIntegerReading integer = core::ReadIntegerText(
+        text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max());
+    const core::TValueReading real = core::ReadValueText(text);
+    Check((integer.kind == core::itUnreadable) == (real.kind == core::vtUnreadable),
+          "the same grammar", text);
+    if (integer.kind == core::itOutOfRange) {
+        Check(real.kind == core::vtBeyondRange || std::fabs(real.value) >= 0x1p63 * 0.99,
+              "out of range is far out", text);
+    }
+    constexpr double kExactIntegers = 0x1p52;
+    if (integer.kind == core::itNumber && std::fabs(real.value) < kExactIntegers) {
+        const double whole = static_cast<double>(integer.magnitude) * (integer.negative ? -1 : 1);
+        Check(std::fabs(std::trunc(real.value) - whole) <= 1, "the truncated double", text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,6 +320,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     core::SetDecimalSeparator(kSeparators[(data[0] >> 2) % std::size(kSeparators)]);
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Bit 4 picks the register types' operations.
+    constexpr std::uint8_t kRegisterOperations = 0x10;
+    if ((data[0] & kRegisterOperations) != 0) {
+        switch (data[0] & 3) {
+            case 0:
+                FuzzRegisterDecode(rest);
+                break;
+            case 1:
+                FuzzRegisterEncode(rest);
+                break;
+            default:
+                FuzzIntegerText(rest);
+                break;
+        }
+        return 0;
+    }
     switch (data[0] & 3) {
         case 0:
             FuzzValueText(rest);

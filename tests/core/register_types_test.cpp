@@ -23,14 +23,9 @@ constexpr core::TByteOrder kOrders[] = {core::boABCD, core::boCDAB, core::boBADC
 // "41 42 0a" as bytes.
 Bytes Hex(std::string_view text) {
     Bytes bytes;
-    for (std::size_t i = 0; i + 1 < text.size() + 1;) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size(); i += 3) {
         bytes.push_back(
             static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-        i += 2;
     }
     return bytes;
 }
