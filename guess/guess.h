@@ -10,26 +10,30 @@
 //
 // The rule. A reading's score is a log-likelihood in nats: how probable its bytes are under a
 // model of what devices send as that type, plus the type and order's prior, plus coherence.
-// - Integers (u16 s16 u32 s32 u64 s64): small values are likely. A value v of an N-bit type has
-//   log mass -ln(|v| + 1) - ln(ln 2^N + 0.58) (the signed types split it over the two signs), so a
-//   reading of the same bytes with a value near the top of its range loses to one that reads them
-//   small.
+// - Zeros come in runs (idle phases, unused registers): a value is zero with odds 0.7 after a
+//   zero, 0.15 after anything else (and first); the other values share the rest.
+// - Integers (u16 s16 u32 s32 u64 s64): small values are likely. A non-zero value v of an N-bit
+//   type has log mass -ln(|v| + 1) - ln(ln 2^N + 0.58); the signed types give 0.8 of it to the
+//   positive values, and an unsigned value in the upper half of its range (where the signed
+//   type's negative numbers fall) costs 1 more. So a reading of the same bytes with a value near
+//   the top of its range loses to one that reads them small.
 // - Modulo-10000 (mu32 ms32 mu48 ms48 mu64 ms64): each register inside 0-9999 (-9999..9999, all of
 //   one sign, for the signed forms); a register outside costs 12, a sign that differs 12; the value
 //   is then scored as an integer of the range that the registers span.
-// - Reals (f32 f64): sign (positive 0.8), exponent and mantissa. Zero is common (ln 0.05); a
-//   magnitude from 1E-4 to 1E10 takes 0.95 of the mass, spread evenly over its binary exponents,
-//   and each binary exponent further out costs 0.35 more; denormals cost 35, NaN, INF and
-//   signalling NaN 40. The mantissa is either uniform or short (few significant bits, as 230.0
-//   or 50.0 have), even odds.
+// - Reals (f32 f64): minus zero a tenth of the zeros; otherwise sign (positive 0.8), exponent and
+//   mantissa: a magnitude from 1E-4 to 1E10 takes 0.95 of the mass, spread evenly over its binary
+//   exponents, and each binary exponent further out costs 0.35 more; denormals cost 35, NaN, INF
+//   and signalling NaN 40. The mantissa is either uniform or short (few significant bits, as
+//   230.0 or 50.0 have), even odds.
 // - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII ln(0.12/32),
-//   NULs at the end ln 0.9, any other byte ln(0.03/161).
+//   NULs at the end ln 0.6, any other byte ln(0.03/161).
 // - Coherence: the values of a block share their sizes (three voltages, three currents). Each
 //   non-zero number after a non-zero one has half its mass near the size of the one before it (a
 //   log-normal of one decade around it) and half spread as above: ln(0.5 + 0.5 x near x span),
 //   span the natural-log width of the type's sizes. Far from its neighbour a value costs ln 2.
 // - Priors: f32 ABCD and CDAB most common, then u16 s16 AB, u32 s32 and f64 in ABCD and CDAB, the
-//   wide integers and modulo-10000 forms; the orders that swap the bytes of each register rare.
+//   64-bit integers, mu32 ms32 and text, then the wide modulo-10000 forms; the orders that swap
+//   the bytes of each register rare.
 //
 // Readings whose values are the same (u32 and s32 of small positive values) cannot be told apart:
 // they share a rank, stand together at the place of the best of them, in list order, and each
