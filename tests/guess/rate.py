@@ -90,6 +90,9 @@ def main():
     rng = random.Random(2)
     hits = 0
     missed = collections.Counter()
+    # A process a block: under a runner (Wine), whose start takes half a second, every 20th.
+    if len(sys.argv) > 2:
+        blocks = blocks[::20]
     for truth in blocks:
         index = rng.randrange(len(truth["values"]))
         wanted = f"{expect_text(truth['values'][index])}@{index}"
