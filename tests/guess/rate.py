@@ -3,7 +3,7 @@
 
 The corpus (corpus.py, fixed seed) through the real program: all blocks in one process as lines
 of standard input, then each block again with --expect of its true value at a random index, one
-process a block. First means the top reading decodes to the same values as the truth (readings of
+process a block (under a runner such as Wine, every 20th block). First means the top reading decodes to the same values as the truth (readings of
 the same values are the same answer). All-zero blocks are left out of the rates and checked by
 themselves: every reading of them must say that the block cannot tell.
 
