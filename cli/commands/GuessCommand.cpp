@@ -1,7 +1,7 @@
 // guess: every reading of a block of registers (each type and byte order whose width divides it)
 // ranked by how much it looks like meter data, or by its closeness to a value the user knows.
 #include <charconv>
-#include <cmath>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,7 +60,9 @@ constexpr std::size_t kTextValues = 4;       // the values text shows of each re
 constexpr std::size_t kTextValueBytes = 24;  // a longer value is cut there
 constexpr int kScoreDecimals = 2;
 
-// VALUE[@INDEX] of --expect, VALUE read with the decimal separator.
+// VALUE[@INDEX] of --expect, VALUE read with the decimal separator; its errors start so.
+constexpr std::string_view kExpectTakes = "--expect takes VALUE[@INDEX], and ";
+
 guess::Expectation ReadExpectation(std::string_view text) {
     guess::Expectation expect;
     std::string_view value = text;
@@ -70,14 +72,13 @@ guess::Expectation ReadExpectation(std::string_view text) {
         std::size_t read = 0;
         const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), read);
         if (index.empty() || error != std::errc() || end != index.data() + index.size()) {
-            throw UsageError("--expect takes VALUE[@INDEX], and " + Quoted(index) +
-                             " is no index from 0");
+            throw UsageError(std::string(kExpectTakes) + Quoted(index) + " is no index from 0");
         }
         expect.index = read;
     }
     const core::TValueReading reading = core::ReadValueText(value);
     if (reading.kind != core::vtNumber) {
-        throw UsageError("--expect takes VALUE[@INDEX], and " + Quoted(value) + " is not a number");
+        throw UsageError(std::string(kExpectTakes) + Quoted(value) + " is not a number");
     }
     expect.value = reading.value;
     return expect;
@@ -97,7 +98,7 @@ public:
             expect_ = ReadExpectation(options.expect);
         }
         const bool text = options.format->name == "text";
-        top_ = options.top.value_or(text ? kTextTop : static_cast<std::size_t>(-1));
+        top_ = options.top.value_or(text ? kTextTop : std::numeric_limits<std::size_t>::max());
     }
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
