@@ -75,6 +75,9 @@ enum class OptionId {
     Base,
     DryRun,
     Trace,
+    Expect,
+    Top,
+    Frame,
     Help,
     Version
 };

@@ -9,6 +9,7 @@ extern const CommandDef kCombineCommand;
 extern const CommandDef kSplitCommand;
 extern const CommandDef kDecodeCommand;
 extern const CommandDef kFrameCommand;
+extern const CommandDef kGuessCommand;
 extern const CommandDef kReadCommand;
 extern const CommandDef kWriteCommand;
 extern const CommandDef kWatchCommand;
@@ -45,8 +46,8 @@ constexpr OptionDef kOptions[] = {
     {OptionId::LocaleDecimal, "-l", "--locale-decimal", "", ValueKind::None,
      "the decimal point of the user's locale"},
     {OptionId::Transport, "", "--transport", "KIND", ValueKind::Transport,
-     "frame: auto (default: the reading under which the whole frame is\n"
-     "valid), rtu or tcp"},
+     "frame and guess --frame: auto (default: the reading under which\n"
+     "the whole frame is valid), rtu or tcp"},
     {OptionId::Tcp, "", "--tcp", "HOST[:PORT]", ValueKind::Host,
      "a device over MODBUS TCP: a name, an IPv4 address or [IPv6];\n"
      "port 502 unless given"},
@@ -84,13 +85,21 @@ constexpr OptionDef kOptions[] = {
      "print the request frames that would be sent; send nothing"},
     {OptionId::Trace, "", "--trace", "", ValueKind::None,
      "every frame sent and received, in hex on standard error"},
+    {OptionId::Expect, "", "--expect", "VALUE[@INDEX]", ValueKind::Number,
+     "guess: a value the block holds, at value INDEX (from 0) or any;\n"
+     "readings near it (or near it times 10^-3..10^3) rank first"},
+    {OptionId::Top, "", "--top", "N", ValueKind::Number,
+     "guess: the N best readings (text 10, csv and json all)"},
+    {OptionId::Frame, "", "--frame", "", ValueKind::None,
+     "guess: each input is a MODBUS frame (as frame reads it, with\n"
+     "--transport); its register data is the block"},
     {OptionId::Help, "-h", "--help", "", ValueKind::None, "this text"},
     {OptionId::Version, "-V", "--version", "", ValueKind::None, "the version"},
 };
 
 const CommandDef* const kCommands[] = {&kCombineCommand, &kSplitCommand, &kDecodeCommand,
-                                       &kFrameCommand,   &kReadCommand,  &kWriteCommand,
-                                       &kWatchCommand,   &kScanCommand};
+                                       &kFrameCommand,   &kGuessCommand, &kReadCommand,
+                                       &kWriteCommand,   &kWatchCommand, &kScanCommand};
 
 }  // namespace
 

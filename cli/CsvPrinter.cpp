@@ -2,7 +2,8 @@
 // child records gives a row for each child, its own fields repeated in each, or one row with the
 // child's cells empty when it has none. A column that both have (the error) is one column, the
 // child's own where it has one. The header, the rows and the rows of failures all come from this
-// one list of columns.
+// one list of columns. A list field is one cell, its items one space apart.
+#include <algorithm>
 #include <string>
 
 #include "cli/Escape.h"
@@ -82,6 +83,11 @@ private:
             }
             if (text.empty() && cell.own != kNone) {
                 text = record.Get(cell.own);
+                if (schema_.columns[cell.own].json == JsonKind::List) {
+                    list_.assign(text);
+                    std::replace(list_.begin(), list_.end(), kListSeparator, ' ');
+                    text = list_;
+                }
             }
             AppendCsvField(text, line_);
         }
@@ -91,6 +97,7 @@ private:
 
     std::vector<Cell> cells_;
     std::string line_;
+    std::string list_;
 };
 
 }  // namespace

@@ -17,8 +17,8 @@ Commands:
 constexpr std::string_view kInput = R"(
 Without operands a command reads standard input, one input a line, and writes the output of
 each line in turn. A line that fails has its message on standard error with the line number,
-and keeps its place in the output: an empty line in text ("error: MESSAGE" for decode and
-frame), a row or object with an "error" field in csv and json. Blank lines give empty lines in
+and keeps its place in the output: an empty line in text ("error: MESSAGE" for decode,
+frame and guess), a row or object with an "error" field in csv and json. Blank lines give empty lines in
 text and nothing in csv and json. A UTF-8 byte order mark and CRLF line ends are read; a line of
 more than 65536 bytes fails.
 
@@ -66,6 +66,17 @@ Examples:
   "crc_good":true,"type":"f32","order":"ABCD","values":[{"offset":0,"bytes":"40 49 99 9A",
   "value":"3.15000009536743"}]}
   (one line)
+  $ zrv-cli guess --top 3 199A 4366 CCCD 4365 0000 4248
+  rank  type  order  values                      reason
+  1     f32   CDAB   230.1 229.8 50              all 3 values finite floats, 50 to 230.1
+  2     s32   ABCD   429540198 -858963099 16968  all 3 values, -858963099 to 429540198
+  3     u32   ABCD   429540198 3436004197 16968  all 3 values, 16968 to 3436004197
+  $ zrv-cli guess --expect 230.1 --top 1 -f json 08FD 08FA 1388
+  {"line":1,"rank":1,"type":"u16","order":"AB","values":["2301","2298","5000"],"score":-32.64,
+  "match_index":0,"match_scale":-1,"relative_error":0,"ambiguous":false,
+  "reason":"value 0 x 0.1 is 230.1, as expected; all 3 values, 2298 to 5000"}
+  (one line)
+  $ zrv-cli read --tcp 192.168.1.10 -f hex 100 20 | paste -sd ' ' | zrv-cli guess
   $ zrv-cli read --rtu /dev/ttyUSB0 --unit 1 --dry-run 0 2
   01 03 00 00 00 02 C4 0B
   $ zrv-cli read --tcp 192.168.1.10 -t f32 -o CDAB 100 2

@@ -1,6 +1,7 @@
 // JSON lines: one object for each record, of the fields it has (an empty field is left out), its
 // child records as an array of objects under the schema's key; a number or a truth value as it
 // is, every other field a string.
+#include <algorithm>
 #include <string>
 
 #include "cli/Escape.h"
@@ -46,6 +47,8 @@ private:
             out += ':';
             if (column.json == JsonKind::String) {
                 AppendJsonString(value, out);
+            } else if (column.json == JsonKind::List) {
+                AppendList(value, out);
             } else {
                 out += value;
             }
@@ -67,6 +70,20 @@ private:
             out += ']';
         }
         out += '}';
+    }
+
+    static void AppendList(std::string_view items, std::string& out) {
+        out += '[';
+        for (std::size_t at = 0;;) {
+            const std::size_t end = std::min(items.find(kListSeparator, at), items.size());
+            AppendJsonString(items.substr(at, end - at), out);
+            if (end == items.size()) {
+                break;
+            }
+            out += ',';
+            at = end + 1;
+        }
+        out += ']';
     }
 
     std::string line_;

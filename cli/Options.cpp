@@ -167,6 +167,19 @@ std::string OrderList(int registers, std::string_view between = ", ",
     return list;
 }
 
+// A count of at least 1, all digits.
+std::size_t CountFromOption(const OptionDef& def, std::string_view value) {
+    constexpr std::size_t kMostDigits = 9;
+    const bool digits = !value.empty() && value.size() <= kMostDigits &&
+                        value.find_first_not_of("0123456789") == std::string_view::npos;
+    const std::size_t count = digits ? std::stoul(std::string(value)) : 0;
+    if (count == 0) {
+        throw UsageError("option " + std::string(def.longName) + " takes a count from 1, not " +
+                         Quoted(value));
+    }
+    return count;
+}
+
 // The value of the option as the options want it.
 void Take(Options& options, const OptionDef& def, std::string_view value,
           std::string_view& orderName) {
@@ -212,6 +225,15 @@ void Take(Options& options, const OptionDef& def, std::string_view value,
             return;
         case OptionId::Transport:
             options.transport = TransportFromName(value);
+            return;
+        case OptionId::Expect:
+            options.expect = value;
+            return;
+        case OptionId::Top:
+            options.top = CountFromOption(def, value);
+            return;
+        case OptionId::Frame:
+            options.frame = true;
             return;
         case OptionId::Help:
             options.help = true;

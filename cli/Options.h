@@ -27,6 +27,9 @@ struct Options {
     std::optional<char32_t> separator;  // --decimal-separator
     bool localeSeparator = false;       // --locale-decimal
     modbus::Transport transport = modbus::Transport::Auto;
+    std::string_view expect;         // guess --expect, read by its command
+    std::optional<std::size_t> top;  // guess --top
+    bool frame = false;              // guess --frame
     DeviceOptions device;
     std::vector<std::string_view> operands;  // none: read standard input
 };

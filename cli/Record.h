@@ -11,8 +11,10 @@
 
 namespace cli {
 
-// How JSON writes a field: as a string, or as it is (a number, true or false).
-enum class JsonKind { String, Number, Bool };
+// How JSON writes a field: as a string, as it is (a number, true or false), or as an array of the
+// strings that kListSeparator parts (which CSV writes one space apart).
+enum class JsonKind { String, Number, Bool, List };
+inline constexpr char kListSeparator = '\x1F';
 
 // Where a field appears. The rule, once for every command: the machine formats (CSV and JSON) carry
 // every field but the words written for people alone (a type's list text); text leaves out what

@@ -1,11 +1,11 @@
 // frame: a MODBUS RTU or TCP frame read into its fields, its register data as the type and order
 // given (u16 by default).
-#include <array>
 #include <span>
 #include <string>
 
 #include "cli/ByteText.h"
 #include "cli/Command.h"
+#include "cli/FrameText.h"
 #include "cli/Options.h"
 #include "cli/TypeNames.h"
 #include "cli/Values.h"
@@ -80,8 +80,6 @@ constexpr OptionId kOptions[] = {OptionId::Type,          OptionId::Order,    Op
                                  OptionId::LocaleDecimal, OptionId::Transport};
 
 constexpr std::size_t kRegisterBytes = core::kRegisterBytes;
-constexpr int kByteBits = 8;
-constexpr unsigned kLowByte = 0xFF;
 
 std::string_view KindName(modbus::FrameKind kind) {
     switch (kind) {
@@ -97,13 +95,6 @@ std::string_view KindName(modbus::FrameKind kind) {
             return "exception";
     }
     return "";
-}
-
-// The CRC as sent, low byte first.
-std::string CrcText(std::uint16_t crc) {
-    const std::array<std::uint8_t, 2> sent = {static_cast<std::uint8_t>(crc & kLowByte),
-                                              static_cast<std::uint8_t>(crc >> kByteBits)};
-    return BytesText(sent);
 }
 
 // "3 (03) read holding registers", "129 (81) exception of 1".
@@ -191,8 +182,7 @@ public:
                 kCrc, CrcText(frame.crcSent) +
                           (good ? " good" : " wrong, expected " + CrcText(frame.crcComputed)));
             if (!good) {
-                outcome.faults.push_back("CRC " + CrcText(frame.crcSent) + " is wrong, expected " +
-                                         CrcText(frame.crcComputed));
+                outcome.faults.push_back(CrcFault(frame));
             }
         }
         if (!frame.data.empty()) {

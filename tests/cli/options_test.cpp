@@ -129,9 +129,11 @@ TEST(Options, UsageErrors) {
         const char* message;
     } rows[] = {
         {{},
-         "no command: combine, split, decode, frame, read, write, watch or scan (zrv-cli --help)"},
+         "no command: combine, split, decode, frame, guess, read, write, watch or scan (zrv-cli "
+         "--help)"},
         {{"join"},
-         "unknown command \"join\": combine, split, decode, frame, read, write, watch or scan"},
+         "unknown command \"join\": combine, split, decode, frame, guess, read, write, watch or "
+         "scan"},
         {{"combine", "-t", "f16"},
          "unknown data type \"f16\": u16, s16, u32, s32, f32, mu32, ms32, u64, s64, f64, mu48, "
          "ms48, mu64, ms64, str, 0-6 or the list text"},

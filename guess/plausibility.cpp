@@ -1,0 +1,295 @@
+#include "guess/plausibility.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace guess {
+
+namespace {
+
+constexpr double kLn2 = 0.69314718055994531;
+constexpr double kEulerGamma = 0.57721566490153286;  // the harmonic sum's offset from ln
+constexpr double kModuloBase = 10000;
+constexpr std::int64_t kModuloTop = 9999;
+constexpr double kOutsideCost = 12;  // a modulo-10000 register outside its range, or mixed signs
+constexpr double kNotFiniteCost = 40;
+constexpr double kDenormalCost = 35;
+// Zeros come in runs (idle phases, unused registers): a zero after a zero is likely.
+constexpr double kZeroAfterZero = 0.7;
+constexpr double kZeroAfterValue = 0.15;
+constexpr double kMinusZeroShare = 0.1;  // of the zeros of a real
+constexpr double kPositiveMass = 0.8;
+constexpr double kInsideMass = 0.95;  // of the non-zero values, those from 1E-4 to 1E10
+constexpr double kSmallest = 1E-4;
+constexpr double kLargest = 1E10;
+constexpr double kOutsideStep = 0.35;  // each binary exponent beyond the range
+constexpr double kShortMantissaOdds = 0.5;
+// A value near the size of the one before it (a log-normal of one decade around it) has this
+// share of the mass; the rest is spread as a value by itself is.
+constexpr double kNearShare = 0.5;
+constexpr double kNearDecades = 1;
+constexpr int kRegisterBits = 16;
+constexpr unsigned kByteBits = 8;
+
+constexpr int kSingleMantissaBits = 23;
+constexpr int kDoubleMantissaBits = 52;
+
+// Log of e^a + e^b without overflow.
+double LogAddExp(double a, double b) {
+    const double high = std::max(a, b);
+    return high + std::log1p(std::exp(std::min(a, b) - high));
+}
+
+// The log mass of an integer among log-uniform values of `logRange` natural-log units:
+// 1 / (v + 1), summed over the range, is about ln(range) + gamma.
+double ZeroMass(bool afterZero) {
+    return afterZero ? kZeroAfterZero : kZeroAfterValue;
+}
+
+double IntegerScore(double value, double logRange, bool signedType, bool afterZero) {
+    // Meters send negative values less often than positive ones (exported power, a leading
+    // power factor).
+    constexpr double kNegativeMass = 0.2;
+    if (value == 0) {
+        return std::log(ZeroMass(afterZero));
+    }
+    double sign = std::log(1 - ZeroMass(afterZero));
+    if (signedType) {
+        sign += std::log(value < 0 ? kNegativeMass : 1 - kNegativeMass);
+    }
+    return -std::log1p(std::fabs(value)) - std::log(logRange + kEulerGamma) + sign;
+}
+
+// The register `index` of the value in the type's own order (R1 first), from the bytes as sent.
+std::uint16_t TypeRegister(core::TByteOrder order, std::span<const std::uint8_t> sent,
+                           std::size_t index) {
+    const std::size_t count = sent.size() / core::kRegisterBytes;
+    const bool reversed = order == core::boCDAB || order == core::boDCBA;
+    const bool swapped = order == core::boBADC || order == core::boDCBA;
+    const std::size_t at = (reversed ? count - 1 - index : index) * core::kRegisterBytes;
+    const std::uint8_t high = swapped ? sent[at + 1] : sent[at];
+    const std::uint8_t low = swapped ? sent[at] : sent[at + 1];
+    return static_cast<std::uint16_t>((static_cast<unsigned>(high) << kByteBits) | low);
+}
+
+// The block register that carries the type's register `index`.
+std::size_t SentRegister(core::TByteOrder order, std::size_t count, std::size_t index) {
+    const bool reversed = order == core::boCDAB || order == core::boDCBA;
+    return reversed ? count - 1 - index : index;
+}
+
+double ModuloScore(core::TRegisterType type, core::TByteOrder order,
+                   std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
+                   std::size_t first, bool afterZero, Findings& findings) {
+    const bool signedType = type == core::rtMS32 || type == core::rtMS48 || type == core::rtMS64;
+    const std::size_t count = sent.size() / core::kRegisterBytes;
+    double score = 0;
+    bool positive = false;
+    bool negative = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t raw = TypeRegister(order, sent, i);
+        const std::int64_t reg =
+            signedType ? std::int64_t{std::bit_cast<std::int16_t>(raw)} : std::int64_t{raw};
+        positive = positive || reg > 0;
+        negative = negative || reg < 0;
+        if (reg > kModuloTop || reg < -kModuloTop) {
+            score -= kOutsideCost;
+            if (findings.registersOver == 0) {
+                findings.firstOver = first + SentRegister(order, count, i);
+                findings.firstOverValue = reg;
+            }
+            ++findings.registersOver;
+        }
+    }
+    if (positive && negative) {
+        score -= kOutsideCost;
+        ++findings.mixedSigns;
+    }
+    const double logRange = static_cast<double>(count) * std::log(kModuloBase);
+    return score + IntegerScore(value.Approximate(), logRange, signedType, afterZero);
+}
+
+// The log mass of a real's bit pattern: sign, exponent, mantissa.
+double RealScore(double real, bool single, bool signalling, bool afterZero, Findings& findings) {
+    if (signalling || !std::isfinite(real)) {
+        ++findings.notFinite;
+        return -kNotFiniteCost;
+    }
+    if (real == 0) {
+        const double share = std::signbit(real) ? kMinusZeroShare : 1 - kMinusZeroShare;
+        return std::log(ZeroMass(afterZero) * share);
+    }
+    const double magnitude = std::fabs(real);
+    const double smallestNormal =
+        single ? double{std::numeric_limits<float>::min()} : std::numeric_limits<double>::min();
+    if (magnitude < smallestNormal) {
+        ++findings.denormal;
+        return -kDenormalCost;
+    }
+    double score = std::log(1 - ZeroMass(afterZero)) +
+                   std::log(std::signbit(real) ? 1 - kPositiveMass : kPositiveMass);
+    const double inside = std::log2(kLargest / kSmallest);
+    if (magnitude >= kSmallest && magnitude <= kLargest) {
+        score += std::log(kInsideMass * kInsideMass / inside);
+    } else {
+        ++findings.extreme;
+        const double beyond = magnitude < kSmallest ? std::log2(kSmallest / magnitude)
+                                                    : std::log2(magnitude / kLargest);
+        score += std::log(kInsideMass * (1 - kInsideMass) * (1 - std::exp(-kOutsideStep))) -
+                 kOutsideStep * std::floor(beyond);
+    }
+    int mantissaBits = kDoubleMantissaBits;
+    std::uint64_t mantissa = 0;
+    if (single) {
+        mantissaBits = kSingleMantissaBits;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(real));
+        mantissa = bits & ((std::uint32_t{1} << kSingleMantissaBits) - 1);
+    } else {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(real);
+        mantissa = bits & ((std::uint64_t{1} << kDoubleMantissaBits) - 1);
+    }
+    const int significant = mantissa == 0 ? 0 : mantissaBits - std::countr_zero(mantissa);
+    const double shortMass = -std::log(mantissaBits + 1.0) - std::max(significant - 1, 0) * kLn2;
+    const double uniformMass = -mantissaBits * kLn2;
+    return score + LogAddExp(std::log(kShortMantissaOdds) + shortMass,
+                             std::log(1 - kShortMantissaOdds) + uniformMass);
+}
+
+bool Alphanumeric(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ';
+}
+
+double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings& findings) {
+    constexpr double kCommon = 0.85 / 63;  // letters, digits, space
+    constexpr double kOther = 0.12 / 32;   // the rest of printable ASCII
+    constexpr double kPadding = 0.6;       // NULs after the text
+    constexpr double kStray = 0.03 / 161;  // every other byte
+    constexpr unsigned char kFirstPrintable = 0x21;
+    constexpr unsigned char kLastPrintable = 0x7E;
+    double score = 0;
+    for (const char byte : value.text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (Alphanumeric(c)) {
+            score += std::log(kCommon);
+        } else if (c >= kFirstPrintable && c <= kLastPrintable) {
+            score += std::log(kOther);
+        } else {
+            score += std::log(kStray);
+            ++findings.unprintable;
+        }
+    }
+    findings.textBytes += bytes;
+    return score + static_cast<double>(bytes - value.text.size()) * std::log(kPadding);
+}
+
+// The natural-log span of the magnitudes over which a value of the type spreads.
+double LogRange(core::TRegisterType type) {
+    constexpr double kBitsPerRegister = 16;
+    switch (type) {
+        case core::rtF32:
+        case core::rtF64:
+            return std::log(kLargest / kSmallest);
+        case core::rtU16:
+        case core::rtU32:
+        case core::rtU64:
+            return core::RegisterCount(type) * kBitsPerRegister * kLn2;
+        case core::rtS16:
+        case core::rtS32:
+        case core::rtS64:
+            return (core::RegisterCount(type) * kBitsPerRegister - 1) * kLn2;
+        default:
+            return core::RegisterCount(type) * std::log(kModuloBase);
+    }
+}
+
+}  // namespace
+
+double ValueScore(core::TRegisterType type, core::TByteOrder order,
+                  std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
+                  bool signalling, std::size_t first, bool afterZero, Findings& findings) {
+    ++findings.values;
+    const double bits = static_cast<double>(sent.size() / core::kRegisterBytes * kRegisterBits);
+    switch (type) {
+        case core::rtU16:
+        case core::rtU32:
+        case core::rtU64: {
+            // The upper half of an unsigned range is where the negative numbers of the signed
+            // type fall: rare in meter data, where the signed reading is small.
+            constexpr double kUpperHalfCost = 1;
+            const double upper = value.Approximate() >= std::exp2(bits - 1) ? kUpperHalfCost : 0;
+            return IntegerScore(value.Approximate(), bits * kLn2, false, afterZero) - upper;
+        }
+        case core::rtS16:
+        case core::rtS32:
+        case core::rtS64:
+            return IntegerScore(value.Approximate(), (bits - 1) * kLn2, true, afterZero);
+        case core::rtF32:
+        case core::rtF64:
+            return RealScore(value.real, type == core::rtF32, signalling, afterZero, findings);
+        case core::rtStr:
+            return TextScore(value, sent.size(), findings);
+        default:
+            return ModuloScore(type, order, sent, value, first, afterZero, findings);
+    }
+}
+
+double Coherence(core::TRegisterType type, std::span<const core::TRegisterValue> values) {
+    if (type == core::rtStr) {
+        return 0;
+    }
+    const double logRange = LogRange(type);
+    const double sigma = std::log(10.0) * kNearDecades;
+    const double peak = 1 / (sigma * std::sqrt(2 * 3.14159265358979323846));
+    double score = 0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const double a = std::fabs(values[i - 1].Approximate());
+        const double b = std::fabs(values[i].Approximate());
+        if (a == 0 || b == 0 || !std::isfinite(a) || !std::isfinite(b)) {
+            continue;
+        }
+        const double apart = std::log(a) - std::log(b);
+        const double near = peak * std::exp(-apart * apart / (2 * sigma * sigma));
+        score += std::log(1 - kNearShare + kNearShare * near * logRange);
+    }
+    return score;
+}
+
+double Prior(core::TRegisterType type, core::TByteOrder order) {
+    // Log priors of the type, in ABCD and CDAB, then in BADC and DCBA (BA for one register).
+    struct Row {
+        double common;
+        double reversed;
+        double swapped;
+    };
+    constexpr std::array<Row, core::kRegisterTypeCount> kRows = {{
+        {-1.5, -1.5, -4.0},  // u16: AB, -, BA
+        {-1.7, -1.7, -4.2},  // s16
+        {-2.5, -2.5, -5.0},  // u32
+        {-2.7, -2.7, -5.2},  // s32
+        {-1.0, -1.3, -4.0},  // f32
+        {-3.5, -3.5, -6.0},  // mu32
+        {-3.7, -3.7, -6.2},  // ms32
+        {-3.5, -3.5, -6.0},  // u64
+        {-3.7, -3.7, -6.2},  // s64
+        {-3.0, -3.5, -6.0},  // f64
+        {-5.5, -5.5, -7.5},  // mu48
+        {-5.7, -5.7, -7.7},  // ms48
+        {-5.5, -5.5, -7.5},  // mu64
+        {-5.7, -5.7, -7.7},  // ms64
+        {-4.0, -4.0, -6.0},  // str
+    }};
+    const Row& row = kRows[static_cast<std::size_t>(type)];
+    switch (order) {
+        case core::boABCD:
+            return row.common;
+        case core::boCDAB:
+            return row.reversed;
+        default:
+            return row.swapped;
+    }
+}
+
+}  // namespace guess

@@ -1,0 +1,42 @@
+// The parts of the rule of guess.h: what one value, the neighbours and the type and order are
+// worth, in nats, and what was found wrong on the way, for the reasons.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "core/register_types.h"
+
+namespace guess {
+
+// What the values of one reading showed, counted as they were scored.
+struct Findings {
+    std::size_t values = 0;
+    std::size_t notFinite = 0;  // NaN, INF, signalling NaN
+    std::size_t denormal = 0;
+    std::size_t extreme = 0;        // normal reals outside 1E-4 to 1E10
+    std::size_t registersOver = 0;  // modulo-10000 registers outside 0-9999 (-9999..9999)
+    std::size_t firstOver = 0;      // the block's register index of the first of them
+    std::int64_t firstOverValue = 0;
+    std::size_t mixedSigns = 0;   // signed modulo-10000 values whose registers differ in sign
+    std::size_t unprintable = 0;  // text bytes that are neither printable nor NUL padding
+    std::size_t textBytes = 0;
+};
+
+// The log mass of one value of `type`, whose registers begin at block register `first`; `sent`
+// its bytes as sent in `order`. `signalling` for a signalling NaN, which `value` holds as quiet;
+// `afterZero` when the value before it was zero, which makes a zero likelier.
+double ValueScore(core::TRegisterType type, core::TByteOrder order,
+                  std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
+                  bool signalling, std::size_t first, bool afterZero, Findings& findings);
+
+// What the neighbours are worth: guess.h's coherence, for values of `type` (none for text).
+double Coherence(core::TRegisterType type, std::span<const core::TRegisterValue> values);
+
+// The log prior of the type in the order.
+double Prior(core::TRegisterType type, core::TByteOrder order);
+
+}  // namespace guess

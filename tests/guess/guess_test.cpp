@@ -1,0 +1,307 @@
+// The ranking rule of guess/guess.h, part by part: which reading wins and what its reason says.
+// Blocks are built here from values by their bit patterns (std::bit_cast) and hand-written hex,
+// not by the code under test.
+#include "guess/guess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Hex(std::string_view text) {
+    Bytes bytes;
+    std::string digits;
+    for (const char c : text) {
+        if (c != ' ') {
+            digits += c;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Singles, each high register first (ABCD), or low register first (CDAB).
+Bytes Singles(std::initializer_list<float> values, bool lowFirst = false) {
+    Bytes bytes;
+    for (const float v : values) {
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        const std::uint16_t high = static_cast<std::uint16_t>(bits >> 16);
+        const std::uint16_t low = static_cast<std::uint16_t>(bits & 0xFFFF);
+        for (const std::uint16_t reg : lowFirst ? std::vector{low, high} : std::vector{high, low}) {
+            bytes.push_back(static_cast<std::uint8_t>(reg >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(reg & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+std::string Name(const guess::Candidate& c) {
+    const int registers = std::max(core::RegisterCount(c.type), 1);
+    return std::string(core::RegisterTypeName(c.type)) + " " +
+           std::string(core::OrderNameFor(c.order, registers));
+}
+
+const guess::Candidate& Find(const guess::Ranking& ranking, std::string_view name) {
+    for (const guess::Candidate& c : ranking.candidates) {
+        if (Name(c) == name) {
+            return c;
+        }
+    }
+    throw std::logic_error("no reading " + std::string(name));
+}
+
+TEST(Guess, TheHeadersExample) {
+    const guess::Ranking ranking = guess::Rank(Hex("4366 199A 4248 0000"));
+    const guess::Candidate& top = ranking.candidates.front();
+    EXPECT_EQ(Name(top), "f32 ABCD");
+    EXPECT_EQ(top.rank, 1);
+    EXPECT_EQ(top.reason, "all 2 values finite floats, 50 to 230.1");
+    ASSERT_EQ(top.values.size(), 2U);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(top.values[0].real),
+              std::bit_cast<std::uint64_t>(double{230.1F}));
+    const guess::Candidate& cdab = Find(ranking, "f32 CDAB");
+    EXPECT_GT(cdab.rank, ranking.candidates.size() / 2);
+    EXPECT_EQ(cdab.reason, "1 of 2 values is denormal; 1 of 2 values is beyond 1E-4 to 1E10");
+    EXPECT_FALSE(ranking.ambiguous);
+}
+
+// Each part of the rule, in a block where it decides: the reading that must come first, and one
+// that must lose with the words of its reason.
+struct RuleRow {
+    const char* note;
+    Bytes block;
+    const char* first;
+    const char* loser;
+    const char* loserReason;  // a part of the loser's reason
+};
+
+class Rule : public testing::TestWithParam<RuleRow> {};
+
+TEST_P(Rule, DecidesTheBlock) {
+    const RuleRow& row = GetParam();
+    const guess::Ranking ranking = guess::Rank(row.block);
+    EXPECT_EQ(Name(ranking.candidates.front()), row.first) << row.note;
+    const guess::Candidate& loser = Find(ranking, row.loser);
+    EXPECT_GT(loser.rank, 1) << row.note;
+    EXPECT_NE(loser.reason.find(row.loserReason), std::string::npos)
+        << row.note << ": " << loser.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guess, Rule,
+    testing::Values(
+        RuleRow{"low register first: the other order reads denormals",
+                Singles({230.1F, 50.0F, 5.25F}, true), "f32 CDAB", "f32 ABCD", "denormal"},
+        RuleRow{"the bytes of each register swapped read huge exponents",
+                Singles({231.5F, 229.75F, 0.98F, 49.97F}), "f32 ABCD", "f32 BADC",
+                "beyond 1E-4 to 1E10"},
+        RuleRow{"a modulo-10000 register above 9999 loses", Hex("0001 2710 0002 4E20"), "u32 ABCD",
+                "mu32 ABCD", "register 1 is 10000, above 9999"},
+        RuleRow{"a signed modulo-10000 register below -9999 loses", Hex("FFFF D8F0"), "s32 ABCD",
+                "ms32 ABCD", "register 1 is -10000, below -9999"},
+        RuleRow{"registers of both signs are no signed modulo-10000 value", Hex("0001 FFFF"),
+                "s16 AB", "ms32 ABCD", "1 of 1 value is of registers of both signs"},
+        RuleRow{"small negative numbers: the signed reading", Hex("FFFB FFF0 0003 FF9C"), "s16 AB",
+                "u16 AB", "all 4 values, 3 to 65531"},
+        RuleRow{"printable text reads as text", Hex("4845 4C4C 4F20 574F 524C 4421"), "str AB",
+                "u16 AB", "all 6 values"},
+        RuleRow{"a signalling NaN loses", Hex("7F80 0001 0064 00C8"), "u16 AB", "f32 ABCD",
+                "value 0 is a signalling NaN"},
+        RuleRow{"NaN and INF lose", Hex("7FC0 0000 7F80 0000 FF80 0000 7FC0 0000"), "u32 CDAB",
+                "f32 ABCD", "4 of 4 values are NaN or INF"}),
+    [](const testing::TestParamInfo<RuleRow>& info) { return std::to_string(info.index); });
+
+TEST(Guess, ReadingsOfTheSameValuesShareTheirRankInListOrder) {
+    const guess::Ranking ranking = guess::Rank(Hex("0005 0007"));
+    const guess::Candidate& u16 = Find(ranking, "u16 AB");
+    const guess::Candidate& s16 = Find(ranking, "s16 AB");
+    EXPECT_EQ(u16.rank, s16.rank);
+    EXPECT_FALSE(u16.sameAs.has_value());
+    ASSERT_TRUE(s16.sameAs.has_value());
+    EXPECT_EQ(Name(ranking.candidates[*s16.sameAs]), "u16 AB");
+    EXPECT_EQ(s16.reason, "same values as u16 AB");
+    // The group stands together: s16 AB right after u16 AB.
+    EXPECT_EQ(&ranking.candidates[*s16.sameAs + 1], &s16);
+    // s32 ABCD reads 5 x 65536 + 7 as u32 ABCD does; mu32 ABCD reads 5 x 10000 + 7.
+    const guess::Candidate& s32 = Find(ranking, "s32 ABCD");
+    ASSERT_TRUE(s32.sameAs.has_value());
+    EXPECT_EQ(Name(ranking.candidates[*s32.sameAs]), "u32 ABCD");
+    EXPECT_FALSE(Find(ranking, "mu32 ABCD").sameAs.has_value());
+}
+
+TEST(Guess, AllZerosCannotTell) {
+    const guess::Ranking ranking = guess::Rank(Bytes(8, 0));
+    EXPECT_TRUE(ranking.ambiguous);
+    for (const guess::Candidate& c : ranking.candidates) {
+        EXPECT_EQ(c.rank, 1) << Name(c);
+        EXPECT_EQ(c.reason, "every reading is 0: the block cannot tell") << Name(c);
+    }
+    // List order: the fixed preference.
+    EXPECT_EQ(Name(ranking.candidates.front()), "u16 AB");
+    EXPECT_EQ(Name(ranking.candidates.back()), "str BA");
+}
+
+// With an expectation, closeness first: rows of a block, the expectation, the reading that
+// must win and how it matched.
+struct ExpectRow {
+    const char* note;
+    Bytes block;
+    guess::Expectation expect;
+    const char* first;
+    std::size_t index;
+    int scale;
+    const char* reason;  // the start of the winner's reason
+};
+
+class Expect : public testing::TestWithParam<ExpectRow> {};
+
+TEST_P(Expect, ClosenessComesFirst) {
+    const ExpectRow& row = GetParam();
+    const guess::Ranking ranking = guess::Rank(row.block, row.expect);
+    const guess::Candidate& top = ranking.candidates.front();
+    EXPECT_EQ(Name(top), row.first) << row.note;
+    ASSERT_TRUE(top.match.has_value()) << row.note;
+    EXPECT_EQ(top.match->index, row.index) << row.note;
+    EXPECT_EQ(top.match->scale, row.scale) << row.note;
+    EXPECT_EQ(top.reason.rfind(row.reason, 0), 0U) << row.note << ": " << top.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guess, Expect,
+    testing::Values(ExpectRow{"the expectation overrules the plausible reading",
+                              Hex("0005 0000"),
+                              {327680, 0},
+                              "u32 ABCD",
+                              0,
+                              0,
+                              "value 0 is 327680, as expected"},
+                    ExpectRow{"a scaled reading: 2301 for 230.1 V",
+                              Hex("08FD 01F4"),
+                              {230.1, {}},
+                              "u16 AB",
+                              0,
+                              -1,
+                              "value 0 x 0.1 is 230.1, as expected"},
+                    ExpectRow{"at the index given, not elsewhere",
+                              Hex("0064 00C8"),
+                              {200, 1},
+                              "u16 AB",
+                              1,
+                              0,
+                              "value 1 is 200, as expected"},
+                    ExpectRow{"near, not exact: the relative error",
+                              Singles({229.8F, 50.01F}),
+                              {230, 0},
+                              "f32 ABCD",
+                              0,
+                              0,
+                              "value 0 is 229.8"}),
+    [](const testing::TestParamInfo<ExpectRow>& info) { return std::to_string(info.index); });
+
+TEST(Guess, MatchTiers) {
+    EXPECT_EQ(guess::MatchTier({0, 0, 5E-7}), 0);
+    EXPECT_EQ(guess::MatchTier({0, -1, 5E-7}), 1);
+    EXPECT_EQ(guess::MatchTier({0, 0, 0.05}), 6);
+    EXPECT_EQ(guess::MatchTier({0, 2, 0.25}), 9);
+    EXPECT_EQ(guess::MatchTier({0, 0, 0.5}), 10);
+}
+
+// The candidates of each block width: the types of each width by hand, each in its orders.
+TEST(Guess, EveryTypeAndOrderWhoseWidthDividesTheBlock) {
+    const struct {
+        std::size_t width;
+        std::vector<const char*> types;
+        std::vector<const char*> orders;
+    } widths[] = {
+        {1, {"u16", "s16"}, {"AB", "BA"}},
+        {2, {"u32", "s32", "f32", "mu32", "ms32"}, {"ABCD", "CDAB", "BADC", "DCBA"}},
+        {3, {"mu48", "ms48"}, {"ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"}},
+        {4,
+         {"u64", "s64", "f64", "mu64", "ms64"},
+         {"ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"}},
+    };
+    for (const std::size_t registers : {1U, 2U, 3U, 4U, 5U, 6U, 12U}) {
+        std::multiset<std::string> expected = {"str AB", "str BA"};
+        for (const auto& w : widths) {
+            if (registers % w.width != 0) {
+                continue;
+            }
+            for (const char* type : w.types) {
+                for (const char* order : w.orders) {
+                    expected.insert(std::string(type) + " " + order);
+                }
+            }
+        }
+        const guess::Ranking ranking = guess::Rank(Bytes(registers * 2, 0x11));
+        std::multiset<std::string> got;
+        for (const guess::Candidate& c : ranking.candidates) {
+            got.insert(Name(c));
+        }
+        EXPECT_EQ(got, expected) << registers << " registers";
+    }
+}
+
+TEST(Guess, NoWholeRegistersFail) {
+    const struct {
+        Bytes block;
+        const char* message;
+    } rows[] = {{{}, "the block is empty"},
+                {Bytes(5, 1), "the block has 5 bytes, no whole number of registers"}};
+    for (const auto& row : rows) {
+        try {
+            guess::Rank(row.block);
+            ADD_FAILURE() << row.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
+    }
+}
+
+// Over many random blocks: the ranking is an order of all its readings, best first: ranks
+// never fall back, each group's leader scores no less than the next group's, and a reading that
+// is the same as another points to one before it of the same rank.
+TEST(Guess, TheRankingIsAnOrder) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 300; ++trial) {
+        Bytes block(2 * (1 + random() % 12));
+        for (auto& b : block) {
+            b = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random());
+        }
+        const guess::Ranking ranking = guess::Rank(block);
+        if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; })) {
+            continue;  // all of one rank, AllZerosCannotTell
+        }
+        double leaderScore = 1;
+        int lastRank = 0;
+        for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
+            const guess::Candidate& c = ranking.candidates[i];
+            ASSERT_GE(c.rank, lastRank);
+            lastRank = c.rank;
+            if (c.sameAs) {
+                ASSERT_LT(*c.sameAs, i);
+                ASSERT_EQ(ranking.candidates[*c.sameAs].rank, c.rank);
+                continue;
+            }
+            ASSERT_EQ(c.rank, static_cast<int>(i) + 1);
+            if (i > 0) {
+                // A group stands at its best member's score, which is at least its leader's.
+                ASSERT_LE(c.score, leaderScore + 1E-9);
+            }
+            leaderScore = c.score;
+        }
+    }
+}
+
+}  // namespace
