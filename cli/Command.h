@@ -46,6 +46,10 @@ public:
     // The fields that every record of the command has, so that the record of a failed input has
     // them too: the type and order of combine and split.
     virtual void Common(Record& /*record*/) const {}
+
+    // Whether the lines of standard input up to a blank line (or the end) make one input, as a
+    // block that a device read writes a value a line; the input's number is its first line's.
+    virtual bool JoinsLines() const { return false; }
 };
 
 enum class OptionId {

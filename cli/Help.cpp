@@ -15,12 +15,13 @@ Commands:
 )";
 
 constexpr std::string_view kInput = R"(
-Without operands a command reads standard input, one input a line, and writes the output of
-each line in turn. A line that fails has its message on standard error with the line number,
-and keeps its place in the output: an empty line in text ("error: MESSAGE" for decode,
-frame and guess), a row or object with an "error" field in csv and json. Blank lines give empty lines in
-text and nothing in csv and json. A UTF-8 byte order mark and CRLF line ends are read; a line of
-more than 65536 bytes fails.
+Without operands a command reads standard input, one input a line (for guess, the lines up to a
+blank line, one block; with --frame, a frame a line), and writes the output of each in turn. A
+line that fails has its message on standard error with the line number, and keeps its place in
+the output: an empty line in text ("error: MESSAGE" for decode, frame and guess), a row or
+object with an "error" field in csv and json. Blank lines give empty lines in text and nothing
+in csv and json. A UTF-8 byte order mark and CRLF line ends are read; a line of more than 65536
+bytes fails.
 
 Options:
 )";
@@ -76,7 +77,7 @@ Examples:
   "match_index":0,"match_scale":-1,"relative_error":0,"ambiguous":false,
   "reason":"value 0 x 0.1 is 230.1, as expected; all 3 values, 2298 to 5000"}
   (one line)
-  $ zrv-cli read --tcp 192.168.1.10 -f hex 100 20 | paste -sd ' ' | zrv-cli guess
+  $ zrv-cli read --tcp 192.168.1.10 -f hex 100 20 | zrv-cli guess
   $ zrv-cli read --rtu /dev/ttyUSB0 --unit 1 --dry-run 0 2
   01 03 00 00 00 02 C4 0B
   $ zrv-cli read --tcp 192.168.1.10 -t f32 -o CDAB 100 2

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ByteText.h"
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/Help.h"
@@ -90,6 +91,8 @@ public:
 
     void Blank() { printer_->Blank(); }
 
+    bool JoinsLines() const { return converter_->JoinsLines(); }
+
     bool Failed() const { return failed_; }
 
 private:
@@ -123,6 +126,56 @@ void SetSeparator(const Options& options, Console& console) {
 
 }  // namespace
 
+// The blocks of standard input, each its lines of bytes up to a blank line joined by a space,
+// through the batch. A line that is no bytes fails where it is, and its block with it. A block
+// holds at most LineReader::kMaxLine bytes, as a line does, so that a stream with no blank line
+// cannot take the memory; a block beyond that fails too.
+int ConvertBlocks(LineReader& lines, Batch& batch) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    std::string block;
+    std::size_t first = 0;  // the block's first line; 0 while there is none
+    bool skipping = false;  // the block failed: its lines up to the next blank one go unread
+    const auto flush = [&] {
+        if (first != 0 && !skipping) {
+            batch.Convert(block, first, Place{"line", first});
+        }
+        block.clear();
+        first = 0;
+        skipping = false;
+    };
+    std::string_view line;
+    bool tooLong = false;
+    while (lines.Next(line, tooLong)) {
+        if (!tooLong && IsBlank(line)) {
+            flush();
+            continue;
+        }
+        if (first == 0) {
+            first = lines.Number();
+        }
+        if (skipping) {
+            continue;
+        }
+        if (tooLong || block.size() + 1 + line.size() > LineReader::kMaxLine) {
+            batch.Fail(
+                first, Place{"line", first},
+                "the block is longer than " + std::to_string(LineReader::kMaxLine) + " bytes");
+            skipping = true;
+            continue;
+        }
+        if (!ReadBytes(line, bytes, error)) {
+            batch.Fail(lines.Number(), Place{"line", lines.Number()}, error, line);
+            skipping = true;
+            continue;
+        }
+        block += block.empty() ? "" : " ";
+        block += line;
+    }
+    flush();
+    return batch.Failed() ? 1 : 0;
+}
+
 // The inputs of the operands, or the lines of standard input, through the batch.
 int Convert(const Options& options, Batch& batch, Console& console) {
     batch.Begin();
@@ -148,6 +201,9 @@ int Convert(const Options& options, Batch& batch, Console& console) {
     LineReader lines(console.in);
     std::string_view line;
     bool tooLong = false;
+    if (batch.JoinsLines()) {
+        return ConvertBlocks(lines, batch);
+    }
     while (lines.Next(line, tooLong)) {
         const Place where{"line", lines.Number()};
         if (tooLong) {

@@ -130,6 +130,9 @@ public:
         }
     }
 
+    // Frames come a line each, as frame takes them; register data may come a value a line.
+    bool JoinsLines() const override { return !frame_; }
+
 private:
     void Put(std::size_t line, const guess::Ranking& ranking, const guess::Candidate& c,
              Printer& out) {

@@ -44,7 +44,7 @@ def as_single(text):
 
 
 class Blocks(unittest.TestCase):
-    def test_operands_are_one_block_and_lines_each_one(self):
+    def test_operands_are_one_block_and_blank_lines_part_blocks(self):
         block = singles(230.1, 50.0).hex(" ").upper()
         status, out, err = run(["guess", "-f", "json", "--top", "1"] + block.split())
         self.assertEqual((status, err), (0, ""))
@@ -54,19 +54,38 @@ class Blocks(unittest.TestCase):
         self.assertEqual([as_single(v) for v in top["values"]],
                          [struct.unpack(">f", struct.pack(">f", v))[0] for v in (230.1, 50.0)])
         status, out, err = run(["guess", "-f", "json", "--top", "1"],
-                               f"{block}\n\n00 01 02\n0000 0005\n")
+                               f"{block}\n\n00 01 02\n\n0000 0005\n")
         self.assertEqual(status, 1)
         self.assertEqual(err, "zrv-cli: line 3: the block has 3 bytes, no whole number of "
                               "registers\n")
         records = [json.loads(line) for line in out.splitlines()]
-        self.assertEqual([r["line"] for r in records], [1, 3, 4])
+        self.assertEqual([r["line"] for r in records], [1, 3, 5])
         self.assertEqual(records[1]["error"],
                          "the block has 3 bytes, no whole number of registers")
         self.assertNotIn("rank", records[1])
 
+    def test_a_value_a_line_is_one_block(self):
+        # As a device read writes its values with -f hex: one register a line, no blank line.
+        values = (2301, 2298, 2312, 52, 0, 4998)
+        lines = "".join(f"{v >> 8:02X} {v & 0xFF:02X}\n" for v in values)
+        status, out, err = run(["guess", "-f", "json", "--top", "1"], lines + "\n" + lines)
+        records = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual([(r["line"], r["type"], r["order"]) for r in records],
+                         [(1, "u16", "AB"), (8, "u16", "AB")])
+        self.assertEqual(records[0]["values"], [str(v) for v in values])
+
+    def test_a_failed_line_fails_its_block_only(self):
+        status, out, err = run(["guess", "-f", "json", "--top", "1"],
+                               "0001\nzz\n0002\n\n0003 0004\n")
+        records = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual((status, err), (1, 'zrv-cli: line 2: "zz" is not hex\n'))
+        self.assertEqual([r["line"] for r in records], [2, 5])
+        self.assertEqual(records[1]["values"], ["3", "4"])
+
     def test_text_keeps_a_failed_line_and_shows_the_first_values(self):
         block = " ".join(f"{v:04X}" for v in range(1, 9))
-        status, out, err = run(["guess"], f"zz\n{block}\n")
+        status, out, err = run(["guess"], f"zz\n\n{block}\n")
         self.assertEqual((status, err), (1, 'zrv-cli: line 1: "zz" is not hex\n'))
         blocks = out.split("\n\n")
         self.assertEqual(blocks[0], 'error: "zz" is not hex')

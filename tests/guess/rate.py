@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """How often zrv-cli guess ranks the true reading of a meter-like block first.
 
-The corpus (corpus.py, fixed seed) through the real program: all blocks in one process as lines
-of standard input, then each block again with --expect of its true value at a random index, one
+The corpus (corpus.py, fixed seed) through the real program: all blocks in one process as standard
+input, a blank line after each, then each block again with --expect of its true value at a random index, one
 process a block (under a runner such as Wine, every 20th block). First means the top reading decodes to the same values as the truth (readings of
 the same values are the same answer). All-zero blocks are left out of the rates and checked by
 themselves: every reading of them must say that the block cannot tell.
@@ -65,13 +65,14 @@ def main():
     failed = False
 
     records = run(cli, ["guess", "-f", "json", "--top", "1"],
-                  "".join(b["hex"] + "\n" for b in blocks))
+                  "".join(b["hex"] + "\n\n" for b in blocks))
     top = {r["line"]: r for r in records}
     misses = collections.Counter()
     totals = collections.Counter()
     examples = {}
     hits = 0
-    for line, truth in enumerate(blocks, 1):
+    for index, truth in enumerate(blocks):
+        line = 2 * index + 1  # each block's line, with its blank one after it
         key = f"{truth['type']} {truth['order']}"
         totals[key] += 1
         if is_hit(top[line], truth):
@@ -109,7 +110,7 @@ def main():
         print(f"  {key}: {n} missed")
     failed |= expect < GOAL_EXPECT
 
-    records = run(cli, ["guess", "-f", "json"], "".join(b["hex"] + "\n" for b in zero))
+    records = run(cli, ["guess", "-f", "json"], "".join(b["hex"] + "\n\n" for b in zero))
     unsure = [r for r in records if r["ambiguous"] is not True or "cannot tell" not in r["reason"]]
     lines = {r["line"] for r in records}
     print(f"all-zero blocks: {len(zero)}, every reading says the block cannot tell: "
