@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ieee_bits.h"
+
 namespace core {
 
 namespace {
@@ -16,17 +18,15 @@ constexpr std::string_view kDataTypeTexts[kDataTypeCount] = {
     "IEEE 单精度浮点数", "MODBUS 无符号32位浮点数", "MODBUS 有符号32位浮点数",
 };
 
-// IEEE 754 single: 1 sign bit, 8 exponent bits, 23 fraction bits (the first one the quiet bit).
-constexpr std::uint32_t kSingleSign = 0x80000000;
-constexpr std::uint32_t kSingleExponent = 0x7F800000;
-constexpr std::uint32_t kSingleFraction = 0x007FFFFF;
-constexpr std::uint32_t kSingleQuiet = 0x00400000;
+using ieee::kSingleSign;
+using ieee::kSingleExponent;
+using ieee::kSingleFraction;
+using ieee::kSingleQuiet;
+using ieee::kDoubleSign;
+using ieee::kDoubleExponent;
+using ieee::kDoubleFraction;
+using ieee::kDoubleQuiet;
 
-// IEEE 754 double: 1 sign bit, 11 exponent bits, 52 fraction bits (the first one the quiet bit).
-constexpr std::uint64_t kDoubleSign = 0x8000000000000000;
-constexpr std::uint64_t kDoubleExponent = 0x7FF0000000000000;
-constexpr std::uint64_t kDoubleFraction = 0x000FFFFFFFFFFFFF;
-constexpr std::uint64_t kDoubleQuiet = 0x0008000000000000;
 constexpr int kFractionShift = 52 - 23;  // aligns the single's fraction with the double's
 constexpr int kSignShift = 64 - 32;
 

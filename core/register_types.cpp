@@ -9,6 +9,7 @@
 
 #include "core/escaped_text.h"
 #include "core/field_text.h"
+#include "core/ieee_bits.h"
 #include "core/integer_text.h"
 #include "core/shortest_text.h"
 #include "core/value_messages.h"
@@ -24,12 +25,10 @@ constexpr std::uint64_t kRegisterMask = 0xFFFF;
 // The modulo-10000 forms carry four decimal digits a register.
 constexpr std::int64_t kModuloBase = 10000;
 
-// IEEE 754 double: exponent all ones with a fraction is a NaN; its first fraction bit is the quiet
-// bit.
-constexpr std::uint64_t kDoubleSign = 0x8000000000000000;
-constexpr std::uint64_t kDoubleExponent = 0x7FF0000000000000;
-constexpr std::uint64_t kDoubleFraction = 0x000FFFFFFFFFFFFF;
-constexpr std::uint64_t kDoubleQuiet = 0x0008000000000000;
+using ieee::kDoubleSign;
+using ieee::kDoubleExponent;
+using ieee::kDoubleFraction;
+using ieee::kDoubleQuiet;
 
 struct TypeFacts {
     std::string_view name;
