@@ -150,8 +150,9 @@ Ranking Rank(std::span<const std::uint8_t> block, const std::optional<Expectatio
         throw std::invalid_argument(std::string(kEmptyBlock));
     }
     if (block.size() % core::kRegisterBytes != 0) {
-        throw std::invalid_argument(std::string(kOddBlockStart) + std::to_string(block.size()) +
-                                    std::string(kOddBlockEnd));
+        std::string message(kOddBlock);
+        message.replace(message.find("{}"), 2, std::to_string(block.size()));
+        throw std::invalid_argument(message);
     }
     const std::size_t registers = block.size() / core::kRegisterBytes;
     std::vector<Candidate> list;

@@ -114,10 +114,9 @@ int MatchTier(const Match& match);
 // "the block has 5 bytes, no whole number of registers").
 Ranking Rank(std::span<const std::uint8_t> block, const std::optional<Expectation>& expect = {});
 
-// The texts of std::invalid_argument that Rank throws.
+// The texts of std::invalid_argument that Rank throws; "{}" stands for the byte count.
 inline constexpr std::string_view kEmptyBlock = "the block is empty";
-// Followed by the byte count and kOddBlockEnd.
-inline constexpr std::string_view kOddBlockStart = "the block has ";
-inline constexpr std::string_view kOddBlockEnd = " bytes, no whole number of registers";
+inline constexpr std::string_view kOddBlock =
+    "the block has {} bytes, no whole number of registers";
 
 }  // namespace guess
