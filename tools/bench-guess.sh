@@ -29,12 +29,13 @@ python=/usr/bin/python3
 work="$build/bench-guess"
 mkdir -p "$work"
 blocks() {  # blocks REGISTERS COUNT: the hex of COUNT blocks of that many registers, a line each
+    # and a blank line after it, which ends a block
     "$python" tests/guess/corpus.py --registers "$1" --count "$2" |
         "$python" -c 'import json, sys
 for line in sys.stdin:
     block = json.loads(line)
     if not block["zero"]:
-        print(block["hex"])'
+        print(block["hex"] + "\n")'
 }
 for registers in 125 120; do
     blocks "$registers" 1000 >"$work/blocks-$registers.txt"
@@ -70,7 +71,7 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
-count() { wc -l <"$work/blocks-$1.txt"; }
+count() { grep -c . "$work/blocks-$1.txt"; }  # the blocks, not their blank lines
 printf '%-44s %12s %12s\n' "" "wall (median)" "CPU"
 printf '%-44s %9.2f ms\n' "zrv-cli --version, the start of a process" \
     "$(calc "$(median start 1) * 1000")"
