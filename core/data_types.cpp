@@ -18,14 +18,14 @@ constexpr std::string_view kDataTypeTexts[kDataTypeCount] = {
     "IEEE 单精度浮点数", "MODBUS 无符号32位浮点数", "MODBUS 有符号32位浮点数",
 };
 
-using ieee::kSingleSign;
-using ieee::kSingleExponent;
-using ieee::kSingleFraction;
-using ieee::kSingleQuiet;
-using ieee::kDoubleSign;
 using ieee::kDoubleExponent;
 using ieee::kDoubleFraction;
 using ieee::kDoubleQuiet;
+using ieee::kDoubleSign;
+using ieee::kSingleExponent;
+using ieee::kSingleFraction;
+using ieee::kSingleQuiet;
+using ieee::kSingleSign;
 
 constexpr int kFractionShift = 52 - 23;  // aligns the single's fraction with the double's
 constexpr int kSignShift = 64 - 32;

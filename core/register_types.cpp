@@ -25,10 +25,10 @@ constexpr std::uint64_t kRegisterMask = 0xFFFF;
 // The modulo-10000 forms carry four decimal digits a register.
 constexpr std::int64_t kModuloBase = 10000;
 
-using ieee::kDoubleSign;
 using ieee::kDoubleExponent;
 using ieee::kDoubleFraction;
 using ieee::kDoubleQuiet;
+using ieee::kDoubleSign;
 
 struct TypeFacts {
     std::string_view name;
