@@ -1,11 +1,11 @@
 #!/bin/bash
 # guess benchmark: builds zrv-cli optimised (as tools/bench-cli.sh does) and times `zrv-cli guess`
-# on meter-like blocks from the corpus generator (tests/guess/corpus.py, fixed seed): one block of
-# 125 registers (an odd count: only the 1-register readings and text), one of 120 (every width:
-# 120 readings of 60 or more values), each as one process beside `zrv-cli --version`, the start
-# of a process alone, and a thousand blocks of each in one process, whose time a block is what
-# guess itself costs. Prints the medians of wall and CPU time (CPU for the thousands only: the
-# time's resolution is 10 ms).
+# on meter-like blocks from the corpus generator (tests/guess/corpus.py, always the same blocks):
+# one block of 125 registers (an odd count: only the 1-register readings and text), one of 120
+# (every width: 54 readings of 1 to 120 values), each as one process beside `zrv-cli --version`,
+# the start of a process alone, and a thousand blocks of each in one process, whose time a block
+# is what guess itself costs. Prints the medians of wall and CPU time (CPU for the thousands only:
+# the time's resolution is 10 ms).
 # Usage: tools/bench-guess.sh [--runs N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,9 +5,9 @@ Each block is a run of 4 to 40 registers from one register map, in one type and 
 devices send them. The maps are modelled on the value ranges of published register maps of
 several kinds of device (no one device): one- and three-phase energy meters, power analysers,
 PV inverters and PLC data. The bytes come from Python's struct and integers here, independent of
-the code under test. Deterministic: the same seed gives the same blocks.
+the code under test. Deterministic: the same draw number gives the same blocks.
 
-Usage: corpus.py [--seed N] [--count N] [--registers N]   (JSON lines on standard output)
+Usage: corpus.py [--draw N] [--count N] [--registers N]   (JSON lines on standard output)
 Each line: {"hex": "4366 1999 ...", "type": "f32", "order": "ABCD", "values": [...],
             "zero": false}; values are ints, or floats exactly as the type holds them.
 """
@@ -243,8 +243,8 @@ def zero_block(rng):
             "values": [0] * registers, "zero": True}
 
 
-def corpus(seed=1, count=1500, registers=None):
-    rng = random.Random(seed)
+def corpus(draw=1, count=1500, registers=None):
+    rng = random.Random(draw)
     blocks = [block(rng, registers) for _ in range(count)]
     blocks += [zero_block(rng) for _ in range(count // 100)]
     return blocks
@@ -252,11 +252,11 @@ def corpus(seed=1, count=1500, registers=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--draw", type=int, default=1)
     parser.add_argument("--count", type=int, default=1500)
     parser.add_argument("--registers", type=int, help="every block this many registers")
     args = parser.parse_args()
-    for b in corpus(args.seed, args.count, args.registers):
+    for b in corpus(args.draw, args.count, args.registers):
         print(json.dumps(b))
 
 

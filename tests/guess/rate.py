@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """How often zrv-cli guess ranks the true reading of a meter-like block first.
 
-The corpus (corpus.py, fixed seed) through the real program: all blocks in one process as standard
-input, a blank line after each, then each block again with --expect of its true value at a random index, one
-process a block (under a runner such as Wine, every 20th block). First means the top reading decodes to the same values as the truth (readings of
-the same values are the same answer). All-zero blocks are left out of the rates and checked by
-themselves: every reading of them must say that the block cannot tell.
+The corpus (corpus.py, always the same blocks) through the real program: all blocks in one process
+as standard input, a blank line after each, then each block again with --expect of its true value at
+a random index, one process a block (under a runner such as Wine, every 20th block). First means the
+top reading decodes to the same values as the truth (readings of the same values are the same
+answer). All-zero blocks are left out of the rates and checked by themselves: every reading of them
+must say that the block cannot tell.
 
 Usage: rate.py ZRV_CLI [RUNNER...]   (exit 1 below 95 % without --expect, 99 % with it)
 """
