@@ -7,7 +7,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kMostRegisters = 4;
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -52,7 +51,7 @@ std::optional<core::TRegisterType> TypeFromName(std::string_view name) {
 }
 
 std::optional<NamedOrder> OrderFromName(std::string_view name) {
-    for (int registers = 1; registers <= kMostRegisters; ++registers) {
+    for (int registers = 1; registers <= core::kMostRegisters; ++registers) {
         if (const auto order = core::OrderFromNameFor(name, registers)) {
             return NamedOrder{*order, registers};
         }

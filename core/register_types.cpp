@@ -18,7 +18,6 @@ namespace core {
 
 namespace {
 
-constexpr int kMostRegisters = 4;
 constexpr int kByteBits = 8;
 constexpr std::uint64_t kByteMask = 0xFF;
 constexpr std::uint64_t kRegisterMask = 0xFFFF;

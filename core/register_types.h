@@ -44,6 +44,8 @@ enum TRegisterType {
 
 inline constexpr int kRegisterTypeCount = 15;
 inline constexpr int kRegisterBytes = 2;
+// The most registers of one value: the 4-register types (rtStr aside, whose width is the caller's).
+inline constexpr int kMostRegisters = 4;
 
 // The type's name: u16 s16 u32 s32 f32 mu32 ms32 u64 s64 f64 mu48 ms48 mu64 ms64 str.
 // RegisterTypeName(rtMU48) == "mu48".
