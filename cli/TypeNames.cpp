@@ -7,7 +7,6 @@ namespace cli {
 
 namespace {
 
-
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
