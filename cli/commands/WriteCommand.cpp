@@ -1,6 +1,5 @@
 // write: values of a type into a device's holding registers, their bytes exactly as split makes
 // them, with function 16 (or 06 for one 16-bit value).
-#include <algorithm>
 
 #include "cli/ByteText.h"
 #include "cli/Command.h"
@@ -41,7 +40,6 @@ constexpr Schema kSchema{kColumns, TextLayout::Line, nullptr, {}};
 constexpr auto kOptions = WithConnection(
     {OptionId::Unit, OptionId::Single, OptionId::Type, OptionId::Order, OptionId::Width,
      OptionId::DryRun, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
-constexpr std::size_t kRegisterBytes = 2;
 
 int Run(const Options& options, Console& console) {
     NeedConnection(options.device, "write");
@@ -66,9 +64,9 @@ int Run(const Options& options, Console& console) {
             Report(console, "value " + std::to_string(i + 1) + ": " + e.what());
             return 1;
         }
-        ends.push_back(bytes.size() / kRegisterBytes);
+        ends.push_back(bytes.size() / core::kRegisterBytes);
     }
-    const std::size_t registers = bytes.size() / kRegisterBytes;
+    const std::size_t registers = bytes.size() / core::kRegisterBytes;
     if (start + registers > 65536) {
         throw UsageError(std::to_string(registers) + " registers from register " +
                          std::to_string(start) + " go beyond register 65535");
@@ -79,16 +77,12 @@ int Run(const Options& options, Console& console) {
     std::size_t value = 0;
     for (std::size_t done = 0; done < registers;) {
         const std::size_t most = done + modbus::kMaxWriteQuantity;
-        std::size_t end = std::min(most, registers);
-        if (value < ends.size() && ends[value] <= most) {
-            while (value + 1 < ends.size() && ends[value + 1] <= most) {
-                ++value;
-            }
-            end = ends[value];
-            ++value;
+        std::size_t end = 0;
+        while (value < ends.size() && ends[value] <= most) {
+            end = ends[value++];
         }
-        while (value < ends.size() && ends[value] <= end) {
-            ++value;
+        if (end <= done) {
+            end = most;  // a text longer than a request, in pieces
         }
         const std::size_t quantity = end - done;
         modbus::Request request;
@@ -98,8 +92,9 @@ int Run(const Options& options, Console& console) {
             options.device.single ? modbus::kWriteSingleRegister : modbus::kWriteMultipleRegisters;
         request.start = static_cast<std::uint16_t>(start + done);
         request.quantity = static_cast<std::uint16_t>(quantity);
-        request.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(done * kRegisterBytes),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(end * kRegisterBytes));
+        request.data.assign(
+            bytes.begin() + static_cast<std::ptrdiff_t>(done * core::kRegisterBytes),
+            bytes.begin() + static_cast<std::ptrdiff_t>(end * core::kRegisterBytes));
         requests.push_back(std::move(request));
         done = end;
     }
