@@ -7,13 +7,13 @@
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
 #include "cli/Values.h"
+#include "core/register_types.h"
 #include "modbus/Codes.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::size_t kRegisterBytes = 2;
 constexpr long long kRegisters = 65536;
 
 }  // namespace
@@ -105,7 +105,7 @@ ValueColumns::ValueColumns(const Schema& schema)
 std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& data, Record& record,
                       Printer& out) {
     const ValueColumns c(record.schema());
-    const auto width = static_cast<std::size_t>(plan.registers) * kRegisterBytes;
+    const auto width = static_cast<std::size_t>(plan.registers) * core::kRegisterBytes;
     // The fields that every value shares, set once for all of them.
     record.SetNumber(c.unit, plan.unit);
     record.Set(c.type, ShortName(plan.type));
@@ -115,7 +115,7 @@ std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& dat
     std::size_t failed = 0;
     for (std::size_t at = 0; at + width <= data.size(); at += width) {
         const auto sent = std::span(data).subspan(at, width);
-        record.SetNumber(c.address, plan.start + at / kRegisterBytes);
+        record.SetNumber(c.address, plan.start + at / core::kRegisterBytes);
         record.Set(c.bytes, BytesText(sent));
         ValueText(plan.type, plan.order, sent, plan.style, record[c.value], record[c.error]);
         record.SetShown(c.value, record.Get(c.error));
