@@ -7,14 +7,16 @@
 #include "cli/DeviceOptions.h"
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
-#include "cli/Utf8.h"
 #include "core/field_text.h"
+#include "core/register_types.h"
+#include "core/utf8.h"
+#include "modbus/Codes.h"
 
 namespace cli {
 
 namespace {
 
-constexpr long long kMaxStrRegisters = 125;  // what one read request carries
+constexpr long long kMostTop = 999999999;  // any std::size_t holds it
 
 bool IsValue(std::string_view arg) {
     return arg.size() >= 2 && arg[0] == '-' &&
@@ -167,19 +169,6 @@ std::string OrderList(int registers, std::string_view between = ", ",
     return list;
 }
 
-// A count of at least 1, all digits.
-std::size_t CountFromOption(const OptionDef& def, std::string_view value) {
-    constexpr std::size_t kMostDigits = 9;
-    const bool digits = !value.empty() && value.size() <= kMostDigits &&
-                        value.find_first_not_of("0123456789") == std::string_view::npos;
-    const std::size_t count = digits ? std::stoul(std::string(value)) : 0;
-    if (count == 0) {
-        throw UsageError("option " + std::string(def.longName) + " takes a count from 1, not " +
-                         Quoted(value));
-    }
-    return count;
-}
-
 // The value of the option as the options want it.
 void Take(Options& options, const OptionDef& def, std::string_view value,
           std::string_view& orderName) {
@@ -197,11 +186,19 @@ void Take(Options& options, const OptionDef& def, std::string_view value,
                 orderName = value;
                 return;
             }
-            throw UsageError("unknown byte order " + Quoted(value) + ": " + OrderList(1, " ", " ") +
-                             ", " + OrderList(2, " ", " ") + ", " + OrderList(3, " ", " ") +
-                             " or " + OrderList(4, " ", " ") + ", by the type's width");
+            {
+                std::string all;
+                for (int registers = 1; registers <= core::kMostRegisters; ++registers) {
+                    if (registers > 1) {
+                        all += registers == core::kMostRegisters ? " or " : ", ";
+                    }
+                    all += OrderList(registers, " ", " ");
+                }
+                throw UsageError("unknown byte order " + Quoted(value) + ": " + all +
+                                 ", by the type's width");
+            }
         case OptionId::Width:
-            options.width = static_cast<int>(Number(value, 1, kMaxStrRegisters, "--width"));
+            options.width = static_cast<int>(Number(value, 1, modbus::kMaxReadQuantity, "--width"));
             return;
         case OptionId::Shortest:
             options.realText = core::rtShortest;
@@ -230,7 +227,7 @@ void Take(Options& options, const OptionDef& def, std::string_view value,
             options.expect = value;
             return;
         case OptionId::Top:
-            options.top = CountFromOption(def, value);
+            options.top = static_cast<std::size_t>(Number(value, 1, kMostTop, "--top"));
             return;
         case OptionId::Frame:
             options.frame = true;
@@ -276,8 +273,8 @@ std::optional<char32_t> SeparatorFromOption(std::string_view text) {
         return std::nullopt;
     }
     std::size_t at = 0;
-    const char32_t code = NextCodePoint(text, at);
-    if (code == kNotUtf8 || at != text.size()) {
+    const char32_t code = core::NextCodePoint(text, at);
+    if (code == core::kNotUtf8 || at != text.size()) {
         return std::nullopt;
     }
     return code;

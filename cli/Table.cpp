@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/Utf8.h"
+#include "core/utf8.h"
 
 namespace cli {
 
@@ -36,7 +36,7 @@ bool IsWide(char32_t code) {
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
-        width += IsWide(NextCodePoint(text, at)) ? 2 : 1;
+        width += IsWide(core::NextCodePoint(text, at)) ? 2 : 1;
     }
     return width;
 }

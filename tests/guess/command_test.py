@@ -149,7 +149,7 @@ class UsageErrors(unittest.TestCase):
         rows = [
             (["--expect", "x"], '--expect takes VALUE[@INDEX], and "x" is not a number'),
             (["--expect", "5@a"], '--expect takes VALUE[@INDEX], and "a" is no index from 0'),
-            (["--top", "0"], 'option --top takes a count from 1, not "0"'),
+            (["--top", "0"], '--top "0" is not a number from 1 to 999999999'),
             (["-f", "hex"], "guess writes no bytes: -f text, csv or json"),
             (["-t", "f32"], "guess takes no option -t"),
         ]
