@@ -27,8 +27,9 @@ constexpr OptionDef kOptions[] = {
      "register worth 10000 of the next), str (text, two bytes a register)"},
     {OptionId::Order, "-o", "--order", "ORDER", ValueKind::Order,
      "by the type's registers, the first the default: AB BA (u16 s16\n"
-     "str); ABCD CDAB BADC DCBA (2); ABCDEF EFCDAB BADCFE FEDCBA (mu48\n"
-     "ms48); ABCDEFGH GHEFCDAB BADCFEHG HGFEDCBA (u64 s64 f64 mu64 ms64)"},
+     "str); ABCD CDAB BADC DCBA (u32 s32 f32 mu32 ms32); ABCDEF EFCDAB\n"
+     "BADCFE FEDCBA (mu48 ms48); ABCDEFGH GHEFCDAB BADCFEHG HGFEDCBA\n"
+     "(u64 s64 f64 mu64 ms64)"},
     {OptionId::Width, "", "--width", "N", ValueKind::Number,
      "-t str: the registers of each text, 1-125; by default combine\n"
      "takes the bytes given, split and write the registers the text\n"
