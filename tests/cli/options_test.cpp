@@ -19,21 +19,32 @@ TEST(Options, TypesByShortNameIndexAndListText) {
         TRegisterType type;
         const char* name;
         const char* index;  // the window's seven only
+        const char* text;   // the window's list text, or the command line's own for the wider types
     } rows[] = {
-        {rtU16, "u16", "0"},  {rtS16, "s16", "1"},   {rtU32, "u32", "2"},   {rtS32, "s32", "3"},
-        {rtF32, "f32", "4"},  {rtMU32, "mu32", "5"}, {rtMS32, "ms32", "6"}, {rtU64, "u64", ""},
-        {rtS64, "s64", ""},   {rtF64, "f64", ""},    {rtMU48, "mu48", ""},  {rtMS48, "ms48", ""},
-        {rtMU64, "mu64", ""}, {rtMS64, "ms64", ""},  {rtStr, "str", ""},
+        {rtU16, "u16", "0", "无符号16位整数"},
+        {rtS16, "s16", "1", "有符号16位整数"},
+        {rtU32, "u32", "2", "无符号32位整数"},
+        {rtS32, "s32", "3", "有符号32位整数"},
+        {rtF32, "f32", "4", "IEEE 单精度浮点数"},
+        {rtMU32, "mu32", "5", "MODBUS 无符号32位浮点数"},
+        {rtMS32, "ms32", "6", "MODBUS 有符号32位浮点数"},
+        {rtU64, "u64", "", "无符号64位整数"},
+        {rtS64, "s64", "", "有符号64位整数"},
+        {rtF64, "f64", "", "IEEE 双精度浮点数"},
+        {rtMU48, "mu48", "", "MODBUS 无符号48位浮点数"},
+        {rtMS48, "ms48", "", "MODBUS 有符号48位浮点数"},
+        {rtMU64, "mu64", "", "MODBUS 无符号64位浮点数"},
+        {rtMS64, "ms64", "", "MODBUS 有符号64位浮点数"},
+        {rtStr, "str", "", "字符串"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(cli::ShortName(row.type), row.name);
         EXPECT_EQ(cli::TypeFromName(row.name), row.type);
+        EXPECT_EQ(cli::TypeText(row.type), row.text) << row.name;
         if (*row.index != '\0') {
             EXPECT_EQ(cli::TypeFromName(row.index), row.type);
-            EXPECT_EQ(cli::TypeFromName(DataTypeText(*WindowType(row.type))), row.type);
-            EXPECT_EQ(cli::TypeText(row.type), DataTypeText(*WindowType(row.type)));
-        } else {
-            EXPECT_FALSE(cli::TypeText(row.type).empty()) << row.name;
+            EXPECT_EQ(cli::TypeFromName(row.text), row.type);
+            EXPECT_EQ(DataTypeText(*WindowType(row.type)), row.text);
         }
     }
     EXPECT_EQ(cli::TypeFromName("MS32"), rtMS32);
