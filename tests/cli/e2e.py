@@ -21,6 +21,9 @@ import sys
 import threading
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from registers import ORDER_NAMES, modulo_bytes, sent_in  # noqa: E402
+
 PROGRAM = []
 TIMEOUT = 60  # seconds for one run, Wine's start included
 PROMPT = 20  # seconds for an output line to follow its input line, Wine's start included
@@ -245,24 +248,7 @@ class MachineFormats(unittest.TestCase):
                     self.assertEqual(errors.get(line), message, line)
 
 
-# The orders of each number of registers, by kind: as they are, registers reversed, the bytes of
-# each register swapped, both. A text (str) takes the kinds of one register whatever its size.
-ORDER_NAMES = {1: ["AB", "", "BA", ""], 2: ["ABCD", "CDAB", "BADC", "DCBA"],
-               3: ["ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"],
-               4: ["ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"]}
 WIDE_ORDERS = {3: ORDER_NAMES[3], 4: ORDER_NAMES[4]}
-
-
-def sent_in(order, abcd):
-    """The bytes as sent in `order` from the bytes in the type's own order (each order is its own
-    inverse, so this also gives the type's own bytes of bytes as sent)."""
-    kind = ORDER_NAMES[len(order) // 2].index(order)
-    registers = [abcd[i:i + 2] for i in range(0, len(abcd), 2)]
-    if kind in (1, 3):
-        registers.reverse()
-    if kind in (2, 3):
-        registers = [r[::-1] for r in registers]
-    return b"".join(registers)
 
 
 def crc16(data):
@@ -281,18 +267,6 @@ def modulo_value(abcd, signed):
     for i in range(0, len(abcd), 2):
         value = value * 10000 + int.from_bytes(abcd[i:i + 2], "big", signed=signed)
     return value
-
-
-def modulo_bytes(value, registers, signed):
-    """The registers of a value whose registers but the first are 0-9999, all of its sign."""
-    sign = -1 if value < 0 else 1
-    magnitude = abs(value)
-    parts = []
-    for _ in range(registers - 1):
-        parts.append(sign * (magnitude % 10000))
-        magnitude //= 10000
-    parts.append(sign * magnitude)
-    return b"".join(p.to_bytes(2, "big", signed=signed) for p in reversed(parts))
 
 
 def hex_text(data):

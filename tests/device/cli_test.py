@@ -24,6 +24,9 @@ import rogue  # noqa: E402
 import servers  # noqa: E402
 from servers import Device, Refusal  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+from registers import ORDER_NAMES, modulo_bytes, sent_in  # noqa: E402
+
 PROGRAM = []
 WINEPREFIX = os.environ.get("ZRV_WINEPREFIX")
 COM = 5
@@ -35,21 +38,8 @@ TYPES = [("u16", 1, ">H"), ("s16", 1, ">h"), ("u32", 2, ">I"), ("s32", 2, ">i"),
          ("f32", 2, ">f"), ("mu32", 2, None), ("ms32", 2, None), ("u64", 4, ">Q"),
          ("s64", 4, ">q"), ("f64", 4, ">d"), ("mu48", 3, None), ("ms48", 3, None),
          ("mu64", 4, None), ("ms64", 4, None)]
-# Each width's orders by kind: as they are, registers reversed, each register's bytes swapped, both.
-ORDERS = {1: ["AB", "BA"], 2: ["ABCD", "CDAB", "BADC", "DCBA"],
-          3: ["ABCDEF", "EFCDAB", "BADCFE", "FEDCBA"],
-          4: ["ABCDEFGH", "GHEFCDAB", "BADCFEHG", "HGFEDCBA"]}
-
-
-def reorder(data, order):
-    """The bytes as sent in `order` from the type's own bytes (each order is its own inverse)."""
-    registers = [data[i:i + 2] for i in range(0, len(data), 2)]
-    kind = ORDERS[len(order) // 2].index(order) * (2 if len(order) == 2 else 1)
-    if kind in (1, 3):
-        registers.reverse()
-    if kind in (2, 3):
-        registers = [r[::-1] for r in registers]
-    return b"".join(registers)
+# Each width's orders.
+ORDERS = {registers: [name for name in names if name] for registers, names in ORDER_NAMES.items()}
 
 
 def expected_value(name, abcd):
@@ -71,17 +61,6 @@ def same_value(name, text, value):
             return struct.pack(">f", float(text)) == struct.pack(">f", value)
         return abs(float(text) - value) <= abs(value) * 1e-14
     return int(text) == value
-
-
-def modulo_bytes(value, registers, signed):
-    """The registers of a modulo-10000 value, each but the first 0-9999, all of its sign."""
-    sign = -1 if value < 0 else 1
-    magnitude, parts = abs(value), []
-    for _ in range(registers - 1):
-        parts.append(sign * (magnitude % 10000))
-        magnitude //= 10000
-    parts.append(sign * magnitude)
-    return b"".join(p.to_bytes(2, "big", signed=signed) for p in reversed(parts))
 
 
 def run(args, stdin=b"", timeout=TIMEOUT):
@@ -145,7 +124,7 @@ class Values(unittest.TestCase):
         for name, registers, order, abcd in blocks:
             layout.append((len(holding), name, registers, order, abcd))
             for value in abcd:
-                holding += servers.words(reorder(value, order))
+                holding += servers.words(sent_in(order, value))
         with start([Device(1, holding=holding)]) as server:
             connection = Connection.of(server)
             for address, name, registers, order, abcd in layout:
@@ -157,7 +136,7 @@ class Values(unittest.TestCase):
                     records = json_lines(out)
                     self.assertEqual(len(records), 3)
                     for i, record in enumerate(records):
-                        sent = reorder(abcd[i], order)
+                        sent = sent_in(order, abcd[i])
                         self.assertEqual(record["address"], address + i * registers)
                         self.assertEqual(record["bytes"], " ".join("%02X" % b for b in sent))
                         self.assertEqual((record["unit"], record["type"], record["order"]),
@@ -167,11 +146,11 @@ class Values(unittest.TestCase):
                                         (record, abcd[i]))
             # Writes: the server's store holds the bytes of the values in the order given.
             writes = [("u16", "AB", ["65535", "1"], struct.pack(">HH", 65535, 1)),
-                      ("s16", "BA", ["-2"], reorder(struct.pack(">h", -2), "BA")),
-                      ("s32", "CDAB", ["-100000"], reorder(struct.pack(">i", -100000), "CDAB")),
+                      ("s16", "BA", ["-2"], sent_in("BA", struct.pack(">h", -2))),
+                      ("s32", "CDAB", ["-100000"], sent_in("CDAB", struct.pack(">i", -100000))),
                       ("f32", "DCBA", ["3.15", "-INF"],
-                       reorder(struct.pack(">f", 3.15), "DCBA") +
-                       reorder(struct.pack(">f", float("-inf")), "DCBA")),
+                       sent_in("DCBA", struct.pack(">f", 3.15)) +
+                       sent_in("DCBA", struct.pack(">f", float("-inf")))),
                       ("ms32", "ABCD", ["-123456"], struct.pack(">hh", -12, -3456))]
             # Every wider type in every order: an extreme and a middle value.
             wide = {"u64": [2**64 - 1, 12345678901234567], "s64": [-2**63, 2**63 - 1],
@@ -190,7 +169,7 @@ class Values(unittest.TestCase):
                         own = [modulo_bytes(v, registers, name.startswith("ms")) for v in values]
                     writes.append((name, order, [repr(v) if name == "f64" else str(v)
                                                  for v in values],
-                                   b"".join(reorder(b, order) for b in own)))
+                                   b"".join(sent_in(order, b) for b in own)))
             writes += [("str", "AB", ["AB\\x00C"], b"AB\x00C\x00\x00"),
                        ("str", "BA", ["AB\\x00C"], b"BAC\x00\x00\x00")]
             for name, order, values, data in writes:
