@@ -43,12 +43,13 @@ double LogAddExp(double a, double b) {
     return high + std::log1p(std::exp(std::min(a, b) - high));
 }
 
-// The log mass of an integer among log-uniform values of `logRange` natural-log units:
-// 1 / (v + 1), summed over the range, is about ln(range) + gamma.
+// The share of the values that are zero: more after a zero.
 double ZeroMass(bool afterZero) {
     return afterZero ? kZeroAfterZero : kZeroAfterValue;
 }
 
+// The log mass of an integer among log-uniform values of `logRange` natural-log units:
+// 1 / (v + 1), summed over the range, is about ln(range) + gamma.
 double IntegerScore(double value, double logRange, bool signedType, bool afterZero) {
     // Meters send negative values less often than positive ones (exported power, a leading
     // power factor).
