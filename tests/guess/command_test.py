@@ -161,6 +161,8 @@ class UsageErrors(unittest.TestCase):
     def test_wrong_options_exit_two(self):
         rows = [
             (["--expect", "x"], '--expect takes VALUE[@INDEX], and "x" is not a number'),
+            (["--expect", "1e400"],
+             '--expect takes VALUE[@INDEX], and "1e400" is beyond the range of a double'),
             (["--expect", "5@a"], '--expect takes VALUE[@INDEX], and "a" is no index from 0'),
             (["--top", "0"], 'option --top takes a count from 1, not "0"'),
             (["-f", "hex"], "guess writes no bytes: -f text, csv or json"),
