@@ -15,7 +15,6 @@ namespace guess {
 
 namespace {
 
-constexpr std::int64_t kModuloTop = 9999;
 constexpr std::size_t kTextShown = 24;
 constexpr std::size_t kMostFaults = 2;
 constexpr double kPercent = 100;
