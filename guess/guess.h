@@ -25,8 +25,9 @@
 //   binary exponents; those outside share 0.95 x 0.05, geometrically: each whole binary exponent
 //   further out costs 0.35 more; denormals cost 35, NaN, INF and signalling NaN 40. The mantissa is
 //   either uniform or short (few significant bits, as 230.0 or 50.0 have), even odds.
-// - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII ln(0.12/32),
-//   NULs at the end ln 0.6, any other byte ln(0.03/161).
+// - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII and each byte
+//   of a printable character beyond it in valid UTF-8 (U+00A0 on) ln(0.12/32), NULs at the end
+//   ln 0.6, any other byte ln(0.03/161).
 // - Coherence: the values of a block share their sizes (three voltages, three currents). Each
 //   non-zero number after a non-zero one has half its mass near the size of the one before it (a
 //   log-normal of one decade around it) and half spread as above: ln(0.5 + 0.5 x near x span),

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/ieee_bits.h"
+#include "core/utf8.h"
 
 namespace guess {
 
@@ -169,21 +170,28 @@ bool Alphanumeric(unsigned char c) {
 
 double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings& findings) {
     constexpr double kCommon = 0.85 / 63;  // letters, digits, space
-    constexpr double kOther = 0.12 / 32;   // the rest of printable ASCII
+    constexpr double kOther = 0.12 / 32;   // the rest of printable ASCII, printable UTF-8 bytes
     constexpr double kPadding = 0.6;       // NULs after the text
     constexpr double kStray = 0.03 / 161;  // every other byte
-    constexpr unsigned char kFirstPrintable = 0x21;
-    constexpr unsigned char kLastPrintable = 0x7E;
+    constexpr char32_t kFirstPrintable = 0x21;
+    constexpr char32_t kLastPrintable = 0x7E;
+    constexpr char32_t kFirstPrintableBeyondAscii = 0xA0;  // after the C1 controls
+    const std::string_view text = value.text;
     double score = 0;
-    for (const char byte : value.text) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (Alphanumeric(c)) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = core::NextCodePoint(text, at);
+        const std::size_t length = at - start;
+        if (c <= kLastPrintable && Alphanumeric(static_cast<unsigned char>(c))) {
             score += std::log(kCommon);
-        } else if (c >= kFirstPrintable && c <= kLastPrintable) {
-            score += std::log(kOther);
+        } else if ((c >= kFirstPrintable && c <= kLastPrintable) ||
+                   (c != core::kNotUtf8 && c >= kFirstPrintableBeyondAscii)) {
+            // A character beyond ASCII in valid UTF-8 is text as much as punctuation is, each of
+            // its bytes scored so.
+            score += static_cast<double>(length) * std::log(kOther);
         } else {
-            score += std::log(kStray);
-            ++findings.unprintable;
+            score += static_cast<double>(length) * std::log(kStray);
+            findings.unprintable += length;
         }
     }
     findings.textBytes += bytes;

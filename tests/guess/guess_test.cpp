@@ -164,6 +164,18 @@ TEST(Guess, AllZerosCannotTell) {
     EXPECT_EQ(Name(ranking.candidates.back()), "str BA");
 }
 
+// Text beyond ASCII in valid UTF-8 is printable; a C1 control in UTF-8 (C2 85) is not.
+TEST(Guess, ValidUtf8IsPrintableText) {
+    // "Zähler Süd"
+    const guess::Ranking ranking = guess::Rank(Hex("5AC3 A468 6C65 7220 53C3 BC64"));
+    EXPECT_EQ(Name(ranking.candidates.front()), "str AB");
+    EXPECT_EQ(ranking.candidates.front().reason,
+              "printable text \"Z\xC3\xA4hler S\xC3\xBC"
+              "d\"");
+    EXPECT_EQ(Find(guess::Rank(Hex("41C2 8542")), "str AB").reason,
+              "2 of 4 bytes are not printable");
+}
+
 // One register whose bytes are alike and below 0x8000 reads the same in u16 and s16, AB and BA;
 // its text readings differ from those, but text cannot tell numbers apart.
 TEST(Guess, OneNumberInEveryNumericReadingCannotTell) {
