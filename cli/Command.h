@@ -48,7 +48,8 @@ public:
     virtual void Common(Record& /*record*/) const {}
 
     // Whether the lines of standard input up to a blank line (or the end) make one input, as a
-    // block that a device read writes a value a line; the input's number is its first line's.
+    // block that a device read writes a value a line; the records of a block carry its first
+    // line, a failure the line that failed (the one that is no bytes or that made it too long).
     virtual bool JoinsLines() const { return false; }
 };
 

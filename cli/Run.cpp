@@ -127,9 +127,10 @@ void SetSeparator(const Options& options, Console& console) {
 }  // namespace
 
 // The blocks of standard input, each its lines of bytes up to a blank line joined by a space,
-// through the batch. A line that is no bytes fails where it is, and its block with it. A block
-// holds at most LineReader::kMaxLine bytes, as a line does, so that a stream with no blank line
-// cannot take the memory; a block beyond that fails too.
+// through the batch; the records of a block carry its first line. A line that is no bytes fails
+// where it is, and its block with it. A block holds at most LineReader::kMaxLine bytes, as a line
+// does, so that a stream with no blank line cannot take the memory; a block beyond that fails at
+// the line that made it too long.
 int ConvertBlocks(LineReader& lines, Batch& batch) {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -157,9 +158,10 @@ int ConvertBlocks(LineReader& lines, Batch& batch) {
         if (skipping) {
             continue;
         }
-        if (tooLong || block.size() + 1 + line.size() > LineReader::kMaxLine) {
+        const std::size_t joined = block.size() + (block.empty() ? 0 : 1) + line.size();
+        if (tooLong || joined > LineReader::kMaxLine) {
             batch.Fail(
-                first, Place{"line", first},
+                lines.Number(), Place{"line", lines.Number()},
                 "the block is longer than " + std::to_string(LineReader::kMaxLine) + " bytes");
             skipping = true;
             continue;

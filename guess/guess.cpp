@@ -221,7 +221,9 @@ Ranking Rank(std::span<const std::uint8_t> block, const std::optional<Expectatio
         placeOf[i] = ranking.candidates.size();
         Candidate& c = list[i];
         if (group[i] == i) {
-            ++groups;
+            // Text is no number and its bytes read as some text always: it cannot tell the
+            // numeric readings apart, so only theirs count.
+            groups += c.type == core::rtStr ? 0 : 1;
             rank = allZero ? 1 : static_cast<int>(ranking.candidates.size()) + 1;
         } else {
             c.sameAs = placeOf[group[i]];

@@ -13,20 +13,21 @@
 // - Zeros come in runs (idle phases, unused registers): a value is zero with odds 0.7 after a
 //   zero, 0.15 after anything else (and first); the other values share the rest.
 // - Integers (u16 s16 u32 s32 u64 s64): small values are likely. A non-zero value v of an N-bit
-//   type has log mass -ln(|v| + 1) - ln(ln 2^N + 0.58); the signed types give 0.8 of it to the
-//   positive values, and an unsigned value in the upper half of its range (where the signed
-//   type's negative numbers fall) costs 1 more. So a reading of the same bytes with a value near
-//   the top of its range loses to one that reads them small.
+//   type has log mass -ln(|v| + 1) - ln(ln 2^N + 0.58), ln 2^(N-1) for the signed types, which
+//   give 0.8 of it to the positive values; and an unsigned value in the upper half of its range
+//   (where the signed type's negative numbers fall) costs 1 more. So a reading of the same bytes
+//   with a value near the top of its range loses to one that reads them small.
 // - Modulo-10000 (mu32 ms32 mu48 ms48 mu64 ms64): each register inside 0-9999 (-9999..9999, all of
 //   one sign, for the signed forms); a register outside costs 12, a sign that differs 12; the value
 //   is then scored as an integer of the range that the registers span.
 // - Reals (f32 f64): minus zero a tenth of the zeros; otherwise sign (positive 0.8), exponent and
-//   mantissa: a magnitude from 1E-4 to 1E10 takes 0.95 of the mass, spread evenly over its binary
-//   exponents, and each binary exponent further out costs 0.35 more; denormals cost 35, NaN, INF
-//   and signalling NaN 40. The mantissa is either uniform or short (few significant bits, as
-//   230.0 or 50.0 have), even odds.
-// - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII ln(0.12/32),
-//   NULs at the end ln 0.6, any other byte ln(0.03/161).
+//   mantissa: a magnitude from 1E-4 to 1E10 takes 0.95 x 0.95 of the mass, spread evenly over its
+//   binary exponents; those outside share 0.95 x 0.05, geometrically: each whole binary exponent
+//   further out costs 0.35 more; denormals cost 35, NaN, INF and signalling NaN 40. The mantissa is
+//   either uniform or short (few significant bits, as 230.0 or 50.0 have), even odds.
+// - Text (str): letters, digits and space ln(0.85/63) a byte, other printable ASCII and each byte
+//   of a printable character beyond it in valid UTF-8 (U+00A0 on) ln(0.12/32), NULs at the end
+//   ln 0.6, any other byte ln(0.03/161).
 // - Coherence: the values of a block share their sizes (three voltages, three currents). Each
 //   non-zero number after a non-zero one has half its mass near the size of the one before it (a
 //   log-normal of one decade around it) and half spread as above: ln(0.5 + 0.5 x near x span),
@@ -45,9 +46,10 @@
 // 230.1 V), is least. Closeness tiers: relative error at most 1E-6, 1E-3, 2E-2, 1E-1, 3E-1, or
 // no match; within a tier an unscaled match comes before a scaled one; within that, the score.
 //
-// A block whose bytes are all zero, or whose readings all read the same, cannot tell: every
-// candidate says so in its reason ("every reading is 0: the block cannot tell"), and ambiguous is
-// set.
+// A block whose bytes are all zero, or whose numeric readings all read the same (0101: 257 in u16
+// and s16, AB and BA), cannot tell: every candidate says so in its reason ("every reading is 0:
+// the block cannot tell", "every numeric reading is the same: the block cannot tell"), and
+// ambiguous is set.
 //
 // Example (a test replays it): of the registers 4366 199A 4248 0000, f32 ABCD (230.1 and 50)
 // ranks first, "all 2 values finite floats, 50 to 230.1"; f32 CDAB (1.5950449E-23 and
@@ -97,7 +99,7 @@ struct Candidate {
 
 struct Ranking {
     std::vector<Candidate> candidates;  // best first
-    bool ambiguous = false;             // every reading reads the same: the block cannot tell
+    bool ambiguous = false;  // all zeros, or every numeric reading the same: the block cannot tell
 };
 
 // `value` x 10^scale, divided by 10^-scale for a negative scale, so that Scaled(2301, -1) is the

@@ -5,15 +5,16 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
+
+#include "core/ieee_bits.h"
+#include "core/utf8.h"
 
 namespace guess {
 
 namespace {
 
-constexpr double kLn2 = 0.69314718055994531;
-constexpr double kEulerGamma = 0.57721566490153286;  // the harmonic sum's offset from ln
 constexpr double kModuloBase = 10000;
-constexpr std::int64_t kModuloTop = 9999;
 constexpr double kOutsideCost = 12;  // a modulo-10000 register outside its range, or mixed signs
 constexpr double kNotFiniteCost = 40;
 constexpr double kDenormalCost = 35;
@@ -34,8 +35,8 @@ constexpr double kNearDecades = 1;
 constexpr int kRegisterBits = 16;
 constexpr unsigned kByteBits = 8;
 
-constexpr int kSingleMantissaBits = 23;
-constexpr int kDoubleMantissaBits = 52;
+constexpr int kSingleMantissaBits = std::popcount(core::ieee::kSingleFraction);
+constexpr int kDoubleMantissaBits = std::popcount(core::ieee::kDoubleFraction);
 
 // Log of e^a + e^b without overflow.
 double LogAddExp(double a, double b) {
@@ -43,12 +44,13 @@ double LogAddExp(double a, double b) {
     return high + std::log1p(std::exp(std::min(a, b) - high));
 }
 
-// The log mass of an integer among log-uniform values of `logRange` natural-log units:
-// 1 / (v + 1), summed over the range, is about ln(range) + gamma.
+// The share of the values that are zero: more after a zero.
 double ZeroMass(bool afterZero) {
     return afterZero ? kZeroAfterZero : kZeroAfterValue;
 }
 
+// The log mass of an integer among log-uniform values of `logRange` natural-log units:
+// 1 / (v + 1), summed over the range, is about ln(range) + gamma.
 double IntegerScore(double value, double logRange, bool signedType, bool afterZero) {
     // Meters send negative values less often than positive ones (exported power, a leading
     // power factor).
@@ -60,19 +62,22 @@ double IntegerScore(double value, double logRange, bool signedType, bool afterZe
     if (signedType) {
         sign += std::log(value < 0 ? kNegativeMass : 1 - kNegativeMass);
     }
-    return -std::log1p(std::fabs(value)) - std::log(logRange + kEulerGamma) + sign;
+    return -std::log1p(std::fabs(value)) - std::log(logRange + std::numbers::egamma) + sign;
 }
 
-// The register `index` of the value in the type's own order (R1 first), from the bytes as sent.
-std::uint16_t TypeRegister(core::TByteOrder order, std::span<const std::uint8_t> sent,
-                           std::size_t index) {
-    const std::size_t count = sent.size() / core::kRegisterBytes;
-    const bool reversed = order == core::boCDAB || order == core::boDCBA;
-    const bool swapped = order == core::boBADC || order == core::boDCBA;
-    const std::size_t at = (reversed ? count - 1 - index : index) * core::kRegisterBytes;
-    const std::uint8_t high = swapped ? sent[at + 1] : sent[at];
-    const std::uint8_t low = swapped ? sent[at] : sent[at + 1];
-    return static_cast<std::uint16_t>((static_cast<unsigned>(high) << kByteBits) | low);
+// The registers of the value in the type's own order (R1 first), from the bytes as sent.
+std::array<std::uint16_t, core::kMostRegisters> TypeRegisters(core::TByteOrder order,
+                                                              std::span<const std::uint8_t> sent) {
+    std::array<std::uint8_t, core::kMostRegisters * core::kRegisterBytes> bytes{};
+    const std::span<std::uint8_t> own(bytes.data(), sent.size());
+    core::ReorderRegisters(order, sent, own);
+    std::array<std::uint16_t, core::kMostRegisters> registers{};
+    for (std::size_t i = 0; i < sent.size() / core::kRegisterBytes; ++i) {
+        const unsigned high = own[i * core::kRegisterBytes];
+        const unsigned low = own[i * core::kRegisterBytes + 1];
+        registers[i] = static_cast<std::uint16_t>((high << kByteBits) | low);
+    }
+    return registers;
 }
 
 // The block register that carries the type's register `index`.
@@ -86,11 +91,12 @@ double ModuloScore(core::TRegisterType type, core::TByteOrder order,
                    std::size_t first, bool afterZero, Findings& findings) {
     const bool signedType = type == core::rtMS32 || type == core::rtMS48 || type == core::rtMS64;
     const std::size_t count = sent.size() / core::kRegisterBytes;
+    const auto registers = TypeRegisters(order, sent);
     double score = 0;
     bool positive = false;
     bool negative = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t raw = TypeRegister(order, sent, i);
+        const std::uint16_t raw = registers[i];
         const std::int64_t reg =
             signedType ? std::int64_t{std::bit_cast<std::int16_t>(raw)} : std::int64_t{raw};
         positive = positive || reg > 0;
@@ -146,14 +152,14 @@ double RealScore(double real, bool single, bool signalling, bool afterZero, Find
     if (single) {
         mantissaBits = kSingleMantissaBits;
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(real));
-        mantissa = bits & ((std::uint32_t{1} << kSingleMantissaBits) - 1);
+        mantissa = bits & core::ieee::kSingleFraction;
     } else {
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(real);
-        mantissa = bits & ((std::uint64_t{1} << kDoubleMantissaBits) - 1);
+        mantissa = std::bit_cast<std::uint64_t>(real) & core::ieee::kDoubleFraction;
     }
     const int significant = mantissa == 0 ? 0 : mantissaBits - std::countr_zero(mantissa);
-    const double shortMass = -std::log(mantissaBits + 1.0) - std::max(significant - 1, 0) * kLn2;
-    const double uniformMass = -mantissaBits * kLn2;
+    const double shortMass =
+        -std::log(mantissaBits + 1.0) - std::max(significant - 1, 0) * std::numbers::ln2;
+    const double uniformMass = -mantissaBits * std::numbers::ln2;
     return score + LogAddExp(std::log(kShortMantissaOdds) + shortMass,
                              std::log(1 - kShortMantissaOdds) + uniformMass);
 }
@@ -164,21 +170,28 @@ bool Alphanumeric(unsigned char c) {
 
 double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings& findings) {
     constexpr double kCommon = 0.85 / 63;  // letters, digits, space
-    constexpr double kOther = 0.12 / 32;   // the rest of printable ASCII
+    constexpr double kOther = 0.12 / 32;   // the rest of printable ASCII, printable UTF-8 bytes
     constexpr double kPadding = 0.6;       // NULs after the text
     constexpr double kStray = 0.03 / 161;  // every other byte
-    constexpr unsigned char kFirstPrintable = 0x21;
-    constexpr unsigned char kLastPrintable = 0x7E;
+    constexpr char32_t kFirstPrintable = 0x21;
+    constexpr char32_t kLastPrintable = 0x7E;
+    constexpr char32_t kFirstPrintableBeyondAscii = 0xA0;  // after the C1 controls
+    const std::string_view text = value.text;
     double score = 0;
-    for (const char byte : value.text) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (Alphanumeric(c)) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = core::NextCodePoint(text, at);
+        const std::size_t length = at - start;
+        if (c <= kLastPrintable && Alphanumeric(static_cast<unsigned char>(c))) {
             score += std::log(kCommon);
-        } else if (c >= kFirstPrintable && c <= kLastPrintable) {
-            score += std::log(kOther);
+        } else if ((c >= kFirstPrintable && c <= kLastPrintable) ||
+                   (c != core::kNotUtf8 && c >= kFirstPrintableBeyondAscii)) {
+            // A character beyond ASCII in valid UTF-8 is text as much as punctuation is, each of
+            // its bytes scored so.
+            score += static_cast<double>(length) * std::log(kOther);
         } else {
-            score += std::log(kStray);
-            ++findings.unprintable;
+            score += static_cast<double>(length) * std::log(kStray);
+            findings.unprintable += length;
         }
     }
     findings.textBytes += bytes;
@@ -187,7 +200,6 @@ double TextScore(const core::TRegisterValue& value, std::size_t bytes, Findings&
 
 // The natural-log span of the magnitudes over which a value of the type spreads.
 double LogRange(core::TRegisterType type) {
-    constexpr double kBitsPerRegister = 16;
     switch (type) {
         case core::rtF32:
         case core::rtF64:
@@ -195,11 +207,11 @@ double LogRange(core::TRegisterType type) {
         case core::rtU16:
         case core::rtU32:
         case core::rtU64:
-            return core::RegisterCount(type) * kBitsPerRegister * kLn2;
+            return core::RegisterCount(type) * kRegisterBits * std::numbers::ln2;
         case core::rtS16:
         case core::rtS32:
         case core::rtS64:
-            return (core::RegisterCount(type) * kBitsPerRegister - 1) * kLn2;
+            return (core::RegisterCount(type) * kRegisterBits - 1) * std::numbers::ln2;
         default:
             return core::RegisterCount(type) * std::log(kModuloBase);
     }
@@ -211,7 +223,6 @@ double ValueScore(core::TRegisterType type, core::TByteOrder order,
                   std::span<const std::uint8_t> sent, const core::TRegisterValue& value,
                   bool signalling, std::size_t first, bool afterZero, Findings& findings) {
     ++findings.values;
-    const double bits = static_cast<double>(sent.size() / core::kRegisterBytes * kRegisterBits);
     switch (type) {
         case core::rtU16:
         case core::rtU32:
@@ -219,13 +230,14 @@ double ValueScore(core::TRegisterType type, core::TByteOrder order,
             // The upper half of an unsigned range is where the negative numbers of the signed
             // type fall: rare in meter data, where the signed reading is small.
             constexpr double kUpperHalfCost = 1;
+            const double bits = core::RegisterCount(type) * kRegisterBits;
             const double upper = value.Approximate() >= std::exp2(bits - 1) ? kUpperHalfCost : 0;
-            return IntegerScore(value.Approximate(), bits * kLn2, false, afterZero) - upper;
+            return IntegerScore(value.Approximate(), LogRange(type), false, afterZero) - upper;
         }
         case core::rtS16:
         case core::rtS32:
         case core::rtS64:
-            return IntegerScore(value.Approximate(), (bits - 1) * kLn2, true, afterZero);
+            return IntegerScore(value.Approximate(), LogRange(type), true, afterZero);
         case core::rtF32:
         case core::rtF64:
             return RealScore(value.real, type == core::rtF32, signalling, afterZero, findings);
@@ -242,7 +254,7 @@ double Coherence(core::TRegisterType type, std::span<const core::TRegisterValue>
     }
     const double logRange = LogRange(type);
     const double sigma = std::log(10.0) * kNearDecades;
-    const double peak = 1 / (sigma * std::sqrt(2 * 3.14159265358979323846));
+    const double peak = 1 / (sigma * std::sqrt(2 * std::numbers::pi));
     double score = 0;
     for (std::size_t i = 1; i < values.size(); ++i) {
         const double a = std::fabs(values[i - 1].Approximate());

@@ -12,6 +12,9 @@
 
 namespace guess {
 
+// The largest register of a modulo-10000 value (-9999 the least of a signed one).
+inline constexpr std::int64_t kModuloTop = 9999;
+
 // What the values of one reading showed, counted as they were scored.
 struct Findings {
     std::size_t values = 0;

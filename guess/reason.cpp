@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/field_text.h"
+#include "core/shortest_text.h"
+#include "core/utf8.h"
 
 namespace guess {
 
 namespace {
 
-constexpr std::int64_t kModuloTop = 9999;
 constexpr std::size_t kTextShown = 24;
 constexpr std::size_t kMostFaults = 2;
 constexpr double kPercent = 100;
@@ -24,18 +27,32 @@ std::string ValueText(const core::TRegisterValue& value) {
     return text;
 }
 
-// A number the reason computed (a scaled value, the expectation): 15 digits, as the window
-// writes them, so that 2301 x 0.1 reads 230.1.
+// A number the reason computed (a scaled value, the expectation) as its shortest text, as the
+// values are written, so that 2301 x 0.1 reads 230.1.
 std::string NumberText(double value) {
-    return core::ValueToText(value);
+    std::string text;
+    core::AppendShortestText(value, false, text);
+    return text;
 }
 
+// A scaled single as the single nearest it, for a single is only as exact as one: 23.01 x 10
+// reads 230.1. Nothing when it lies beyond the singles.
+std::optional<float> AsSingle(double value) {
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
+}
+
+// The relative error in per cent to 2 digits, written as values are (separator, "E").
 std::string Percent(double relativeError) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, relativeError * kPercent,
                                    std::chars_format::general, kErrorDigits)
                          .ptr;
-    return std::string(buffer, end);
+    double rounded = 0;
+    std::from_chars(buffer, end, rounded);
+    return NumberText(rounded);
 }
 
 // "2 of 8 values are denormal", "1 of 2 values is denormal", "1 of 1 value is denormal".
@@ -66,8 +83,18 @@ std::string ExpectText(const Candidate& c, const Expectation& expect) {
     if (m.scale != 0) {
         text += " x " + NumberText(std::pow(10.0, m.scale));
     }
-    text += " is " + NumberText(Scaled(c.values[m.index].Approximate(), m.scale));
-    if (m.relativeError < kRoundingNoise) {
+    const core::TRegisterValue& value = c.values[m.index];
+    const double scaled = Scaled(value.Approximate(), m.scale);
+    bool expected = m.relativeError < kRoundingNoise;
+    const std::optional<float> single = AsSingle(scaled);
+    if (value.kind == core::TRegisterValue::kSingle && single) {
+        text += " is ";
+        core::AppendShortestText(double{*single}, true, text);
+        expected = expected || AsSingle(expect.value) == single;
+    } else {
+        text += " is " + NumberText(scaled);
+    }
+    if (expected) {
         return text + ", as expected";
     }
     return text + ", " + Percent(m.relativeError) + " % from " + wanted;
@@ -111,10 +138,7 @@ std::vector<std::string> Faults(const Candidate& c, const Findings& f) {
 std::string Description(const Candidate& c) {
     if (c.type == core::rtStr) {
         std::string text = ValueText(c.values.front());
-        if (text.size() > kTextShown) {
-            text.resize(kTextShown);
-            text += "...";
-        }
+        ShortenText(text, kTextShown);
         return "printable text \"" + text + "\"";
     }
     const auto less = [](const core::TRegisterValue& a, const core::TRegisterValue& b) {
@@ -136,6 +160,29 @@ std::string Description(const Candidate& c) {
 }
 
 }  // namespace
+
+void ShortenText(std::string& text, std::size_t bytes) {
+    constexpr std::size_t kEscapeBytes = 4;  // \xNN
+    if (text.size() <= bytes) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = at;
+        if (text[at] == '\\') {
+            const bool backslash = at + 1 < text.size() && text[at + 1] == '\\';
+            next += backslash ? 2 : kEscapeBytes;
+        } else {
+            core::NextCodePoint(text, next);
+        }
+        if (next > bytes) {
+            break;
+        }
+        kept = at = next;
+    }
+    text.resize(kept);
+    text += "...";
+}
 
 std::string ReadingName(const Candidate& candidate) {
     const int registers = std::max(core::RegisterCount(candidate.type), 1);
@@ -162,7 +209,7 @@ std::string ReasonFor(const Candidate& candidate, const Findings& findings,
 
 std::string AmbiguousReason(bool allZero) {
     return allZero ? "every reading is 0: the block cannot tell"
-                   : "every reading is the same: the block cannot tell";
+                   : "every numeric reading is the same: the block cannot tell";
 }
 
 std::string SameReason(const Candidate& lead) {

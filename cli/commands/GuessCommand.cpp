@@ -12,6 +12,7 @@
 #include "cli/FrameText.h"
 #include "cli/Options.h"
 #include "core/field_text.h"
+#include "core/value_messages.h"
 #include "guess/guess.h"
 #include "guess/reason.h"
 #include "modbus/Frame.h"
@@ -77,8 +78,11 @@ guess::Expectation ReadExpectation(std::string_view text) {
         expect.index = read;
     }
     const core::TValueReading reading = core::ReadValueText(value);
-    if (reading.kind != core::vtNumber) {
-        throw UsageError(std::string(kExpectTakes) + Quoted(value) + " is not a number");
+    if (reading.kind == core::vtUnreadable) {
+        throw UsageError(std::string(kExpectTakes) + core::NotANumberMessage(value));
+    }
+    if (reading.kind == core::vtBeyondRange) {
+        throw UsageError(std::string(kExpectTakes) + core::BeyondDoubleMessage(value));
     }
     expect.value = reading.value;
     return expect;
@@ -172,10 +176,7 @@ private:
             }
             all += value_;
             if (i < kTextValues) {
-                if (value_.size() > kTextValueBytes) {
-                    value_.resize(kTextValueBytes);
-                    value_ += "...";
-                }
+                guess::ShortenText(value_, kTextValueBytes);
                 shown_ += i > 0 ? " " : "";
                 shown_ += value_.empty() ? "\"\"" : value_;
             } else if (i == kTextValues) {

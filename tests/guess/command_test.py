@@ -83,6 +83,19 @@ class Blocks(unittest.TestCase):
         self.assertEqual([r["line"] for r in records], [2, 5])
         self.assertEqual(records[1]["values"], ["3", "4"])
 
+    def test_a_block_holds_64_kib_and_fails_at_the_line_beyond(self):
+        # One line of exactly 65536 characters is a block; a line more makes it too long, and the
+        # failure names that line.
+        line = "0001" * (65536 // 4)
+        status, out, err = run(["guess", "-f", "json", "--top", "1"], line + "\n")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(json.loads(out)["line"], 1)
+        status, out, err = run(["guess", "-f", "json", "--top", "1"],
+                               f"{line}\n0002\n0003\n\n0004\n")
+        self.assertEqual((status, err),
+                         (1, "zrv-cli: line 2: the block is longer than 65536 bytes\n"))
+        self.assertEqual([json.loads(r)["line"] for r in out.splitlines()], [2, 5])
+
     def test_text_keeps_a_failed_line_and_shows_the_first_values(self):
         block = " ".join(f"{v:04X}" for v in range(1, 9))
         status, out, err = run(["guess"], f"zz\n\n{block}\n")
@@ -148,6 +161,8 @@ class UsageErrors(unittest.TestCase):
     def test_wrong_options_exit_two(self):
         rows = [
             (["--expect", "x"], '--expect takes VALUE[@INDEX], and "x" is not a number'),
+            (["--expect", "1e400"],
+             '--expect takes VALUE[@INDEX], and "1e400" is beyond the range of a double'),
             (["--expect", "5@a"], '--expect takes VALUE[@INDEX], and "a" is no index from 0'),
             (["--top", "0"], '--top "0" is not a number from 1 to 999999999'),
             (["-f", "hex"], "guess writes no bytes: -f text, csv or json"),

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "guess/reason.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -118,10 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"printable text reads as text", Hex("4845 4C4C 4F20 574F 524C 4421"), "str AB",
                 "u16 AB", "all 6 values"},
         RuleRow{"a signalling NaN loses", Hex("7F80 0001 0064 00C8"), "u16 AB", "f32 ABCD",
-                "value 0 is a signalling NaN"},
-        RuleRow{"NaN and INF lose", Hex("7FC0 0000 7F80 0000 FF80 0000 7FC0 0000"), "u32 CDAB",
-                "f32 ABCD", "4 of 4 values are NaN or INF"}),
+                "value 0 is a signalling NaN"}),
     [](const testing::TestParamInfo<RuleRow>& info) { return std::to_string(info.index); });
+
+// NaN and INF cost more than anything finite: of the four f32 readings of NaN, INF, -INF, NaN
+// (the others denormals or small finite values), f32 ABCD comes last.
+TEST(Guess, NanAndInfLose) {
+    const guess::Ranking ranking = guess::Rank(Hex("7FC0 0000 7F80 0000 FF80 0000 7FC0 0000"));
+    const guess::Candidate& abcd = Find(ranking, "f32 ABCD");
+    EXPECT_EQ(abcd.reason, "4 of 4 values are NaN or INF");
+    for (const char* other : {"f32 CDAB", "f32 BADC", "f32 DCBA"}) {
+        EXPECT_LT(Find(ranking, other).rank, abcd.rank) << other;
+    }
+}
 
 TEST(Guess, ReadingsOfTheSameValuesShareTheirRankInListOrder) {
     const guess::Ranking ranking = guess::Rank(Hex("0005 0007"));
@@ -153,6 +164,57 @@ TEST(Guess, AllZerosCannotTell) {
     EXPECT_EQ(Name(ranking.candidates.back()), "str BA");
 }
 
+// Text beyond ASCII in valid UTF-8 is printable; a C1 control in UTF-8 (C2 85) is not.
+TEST(Guess, ValidUtf8IsPrintableText) {
+    // "Zähler Süd"
+    const guess::Ranking ranking = guess::Rank(Hex("5AC3 A468 6C65 7220 53C3 BC64"));
+    EXPECT_EQ(Name(ranking.candidates.front()), "str AB");
+    EXPECT_EQ(ranking.candidates.front().reason,
+              "printable text \"Z\xC3\xA4hler S\xC3\xBC"
+              "d\"");
+    EXPECT_EQ(Find(guess::Rank(Hex("41C2 8542")), "str AB").reason,
+              "2 of 4 bytes are not printable");
+}
+
+// One register whose bytes are alike and below 0x8000 reads the same in u16 and s16, AB and BA;
+// its text readings differ from those, but text cannot tell numbers apart.
+TEST(Guess, OneNumberInEveryNumericReadingCannotTell) {
+    const guess::Ranking same = guess::Rank(Hex("0101"));
+    EXPECT_TRUE(same.ambiguous);
+    for (const guess::Candidate& c : same.candidates) {
+        EXPECT_EQ(c.reason, "every numeric reading is the same: the block cannot tell") << Name(c);
+    }
+    EXPECT_EQ(Name(same.candidates.front()), "u16 AB");
+    EXPECT_FALSE(guess::Rank(Hex("0102")).ambiguous);  // 258 and 513
+}
+
+// A text cut for its reason or for a column: never inside a UTF-8 character or an escape.
+TEST(Guess, ShortenedTextsEndAtACharacter) {
+    const struct {
+        const char* note;
+        std::string text;
+        std::size_t bytes;
+        std::string cut;
+    } rows[] = {
+        {"short enough: as it is", "abc", 3, "abc"},
+        {"plain ASCII at the byte", "abcdef", 4, "abcd..."},
+        {"a 2-byte character across the cut", "ab\xC3\xA9", 3, "ab..."},
+        {"a 2-byte character just inside",
+         "ab\xC3\xA9"
+         "c",
+         4, "ab\xC3\xA9..."},
+        {"a 3-byte character across the cut", "a\xE2\x82\xAC", 2, "a..."},
+        {"an escape \\xNN across the cut", "ab\\x01cd", 5, "ab..."},
+        {"an escape \\xNN just inside", "ab\\x01cd", 6, "ab\\x01..."},
+        {"an escaped backslash across the cut", "ab\\\\cd", 3, "ab..."},
+    };
+    for (const auto& row : rows) {
+        std::string text = row.text;
+        guess::ShortenText(text, row.bytes);
+        EXPECT_EQ(text, row.cut) << row.note;
+    }
+}
+
 // With an expectation, closeness first: rows of a block, the expectation, the reading that
 // must win and how it matched.
 struct ExpectRow {
@@ -162,7 +224,7 @@ struct ExpectRow {
     const char* first;
     std::size_t index;
     int scale;
-    const char* reason;  // the start of the winner's reason
+    const char* reason;  // the winner's reason up to its first "; "
 };
 
 class Expect : public testing::TestWithParam<ExpectRow> {};
@@ -175,7 +237,7 @@ TEST_P(Expect, ClosenessComesFirst) {
     ASSERT_TRUE(top.match.has_value()) << row.note;
     EXPECT_EQ(top.match->index, row.index) << row.note;
     EXPECT_EQ(top.match->scale, row.scale) << row.note;
-    EXPECT_EQ(top.reason.rfind(row.reason, 0), 0U) << row.note << ": " << top.reason;
+    EXPECT_EQ(top.reason.substr(0, top.reason.find(';')), row.reason) << row.note;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                               "f32 ABCD",
                               0,
                               0,
-                              "value 0 is 229.8"}),
+                              // (230 - 229.8000030517578) / 230 is 8.6955E-4: 0.087 %
+                              "value 0 is 229.8, 0.087 % from 230"},
+                    ExpectRow{"a single that is the expectation as a single: as expected",
+                              Singles({230.1F, 50.0F}),
+                              {230.1, 0},
+                              "f32 ABCD",
+                              0,
+                              0,
+                              "value 0 is 230.1, as expected"},
+                    ExpectRow{"a small error in per cent with an exponent",
+                              Singles({1000.00006F}),
+                              {1000, {}},
+                              "f32 ABCD",
+                              0,
+                              0,
+                              // 1000.00006103515625 is off by 6.1035E-8: 6.1E-6 %
+                              "value 0 is 1000.00006, 6.1E-6 % from 1000"}),
     [](const testing::TestParamInfo<ExpectRow>& info) { return std::to_string(info.index); });
 
 TEST(Guess, MatchTiers) {
@@ -270,8 +348,9 @@ TEST(Guess, NoWholeRegistersFail) {
 }
 
 // Over many random blocks: the ranking is an order of all its readings, best first: ranks
-// never fall back, each group's leader scores no less than the next group's, and a reading that
-// is the same as another points to one before it of the same rank.
+// never fall back, each group (its leader and the readings of the same values after it) has a
+// best score no less than the next group's, and a reading that is the same as another points to
+// one before it of the same rank.
 TEST(Guess, TheRankingIsAnOrder) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 300; ++trial) {
@@ -283,7 +362,7 @@ TEST(Guess, TheRankingIsAnOrder) {
         if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; })) {
             continue;  // all of one rank, AllZerosCannotTell
         }
-        double leaderScore = 1;
+        std::vector<double> groupBest;
         int lastRank = 0;
         for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
             const guess::Candidate& c = ranking.candidates[i];
@@ -292,14 +371,15 @@ TEST(Guess, TheRankingIsAnOrder) {
             if (c.sameAs) {
                 ASSERT_LT(*c.sameAs, i);
                 ASSERT_EQ(ranking.candidates[*c.sameAs].rank, c.rank);
+                ASSERT_FALSE(groupBest.empty());
+                groupBest.back() = std::max(groupBest.back(), c.score);
                 continue;
             }
             ASSERT_EQ(c.rank, static_cast<int>(i) + 1);
-            if (i > 0) {
-                // A group stands at its best member's score, which is at least its leader's.
-                ASSERT_LE(c.score, leaderScore + 1E-9);
-            }
-            leaderScore = c.score;
+            groupBest.push_back(c.score);
+        }
+        for (std::size_t g = 1; g < groupBest.size(); ++g) {
+            ASSERT_LE(groupBest[g], groupBest[g - 1]) << "group " << g;
         }
     }
 }
