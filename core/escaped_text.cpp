@@ -15,6 +15,8 @@ constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kLastAsciiPrintable = 0x7E;
 // DEL and the C1 controls, U+007F-U+009F, do not print.
 constexpr char32_t kFirstAfterControls = 0xA0;
+// The byte order mark prints nothing, and a reader of the text may drop it at the start.
+constexpr char32_t kByteOrderMark = 0xFEFF;
 constexpr std::size_t kEscapeSize = 4;  // \xNN
 
 void AppendEscape(unsigned char c, std::string& out) {
@@ -46,7 +48,7 @@ void AppendEscapedText(std::string_view bytes, std::string& out) {
         if (code == U'\\') {
             out += "\\\\";
         } else if ((code >= kFirstPrintable && code <= kLastAsciiPrintable) ||
-                   (code != kNotUtf8 && code >= kFirstAfterControls)) {
+                   (code != kNotUtf8 && code >= kFirstAfterControls && code != kByteOrderMark)) {
             out.append(bytes.substr(begin, at - begin));
         } else {
             for (const char c : bytes.substr(begin, at - begin)) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/ascii_case.h"
 #include "core/leading_digits.h"
 
 namespace core {
@@ -383,11 +384,8 @@ TValueReading ReadValueTextOrSpecial(std::string_view text) {
             {"-INF", -std::numeric_limits<double>::infinity()},
             {"NAN", std::numeric_limits<double>::quiet_NaN()},
         };
-        const auto sameLetters = [](char a, char b) {
-            return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
-        };
         for (const Special& special : kSpecials) {
-            if (std::ranges::equal(word, special.text, sameLetters)) {
+            if (EqualIgnoringAsciiCase(word, special.text)) {
                 return {vtNumber, special.value};
             }
         }

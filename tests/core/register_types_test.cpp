@@ -98,7 +98,11 @@ TEST(RegisterTypes, TableOfTypes) {
         EXPECT_EQ(core::RegisterTypeFromName(row.name), row.type);
         EXPECT_EQ(core::RegisterCount(row.type), row.registers) << row.name;
     }
-    for (const char* name : {"", "U64", "f128", "u64 ", "f"}) {
+    EXPECT_EQ(core::RegisterTypeFromName("F64"), core::rtF64);
+    EXPECT_EQ(core::RegisterTypeFromName("Mu48"), core::rtMU48);
+    for (const char* name : {"", "f128", "u64 ", "f",
+                             "\xC5\xAB"
+                             "64"}) {
         EXPECT_EQ(core::RegisterTypeFromName(name), std::nullopt) << '"' << name << '"';
     }
 }
@@ -303,7 +307,9 @@ void ExpectSameValue(const TRegisterValue& got, const TRegisterValue& want,
     }
 }
 
-// Random registers and the edges of each register: 0000 7FFF 8000 FFFF, 270F (9999) and 2710.
+// Random registers and the edges of each register: 0000 7FFF 8000 FFFF; 270F (9999), 2710 (10000)
+// and D8F1 (-9999) of the modulo forms; 7FF0 and FFF0 (the double's infinities and NaNs) and 7F80
+// (the single's) as a first register.
 Bytes RandomOwn(std::mt19937_64& random, int registers) {
     static constexpr std::uint16_t kEdges[] = {0x0000, 0x7FFF, 0x8000, 0xFFFF, 0x270F,
                                                0x2710, 0xD8F1, 0x7FF0, 0x7F80, 0xFFF0};
