@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "core/ascii_case.h"
+#include "core/hex_digits.h"
 #include "core/leading_digits.h"
+#include "core/value_layout.h"
 
 namespace core {
 
@@ -48,16 +50,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The power of ten of the leading nonzero digit of integer.fraction times 10^exponent; the digits
 // are not all zero.
 long DecimalOrder(std::string_view integer, std::string_view fraction, int exponent) {
@@ -85,8 +77,8 @@ std::uint8_t HexPairToByte(std::string_view upperCased) {
     if (upperCased.size() < 2) {
         return 0;
     }
-    const int high = HexValue(upperCased[0]);
-    const int low = HexValue(upperCased[1]);
+    const int high = UpperHexDigitValue(upperCased[0]);
+    const int low = UpperHexDigitValue(upperCased[1]);
     if (high < 0 || low < 0) {
         return 0;
     }
@@ -95,6 +87,70 @@ std::uint8_t HexPairToByte(std::string_view upperCased) {
 
 std::string ByteToHexPair(std::uint8_t value) {
     return {kHexDigits[value >> kNibbleBits], kHexDigits[value & kNibbleMask]};
+}
+
+void AppendLaidOut(bool negative, const char* digits, std::size_t count, int exponent,
+                   std::string& text) {
+    // The text is put together on the stack, copying fixed blocks of digits or 4 separator bytes
+    // and then advancing by the real size: cheaper than copies of varying size.
+    std::array<char, 64> out;  // the longest text has 27 bytes (17 digits), plus a block of
+                               // slack
+    char* o = out.data();
+    auto putDigits = [&o, digits](std::size_t from, std::size_t size) {
+        std::memcpy(o, digits + from, kLayoutSlack);
+        o += size;
+    };
+    auto putSeparator = [&o] {
+        std::memcpy(o, gSeparator.bytes.data(), gSeparator.bytes.size());
+        o += gSeparator.size;
+    };
+    auto putZeros = [&o](std::size_t size) {
+        std::memset(o, '0', kLayoutSlack);
+        o += size;
+    };
+    if (negative) {
+        *o++ = '-';
+    }
+    const int x = exponent + 1;  // the number is 0.d1d2... times 10^x
+    if (x > kPlainMaxX || x < kPlainMinX) {
+        // d1[.d2...dn]E[-]|X-1|
+        *o++ = digits[0];
+        if (count > 1) {
+            putSeparator();
+            putDigits(1, count - 1);
+        }
+        *o++ = 'E';
+        int e = x - 1;
+        if (e < 0) {
+            *o++ = '-';
+            e = -e;
+        }
+        if (e >= 100) {
+            *o++ = static_cast<char>('0' + e / 100);
+        }
+        if (e >= 10) {
+            *o++ = static_cast<char>('0' + e / 10 % 10);
+        }
+        *o++ = static_cast<char>('0' + e % 10);
+    } else if (x >= 1) {
+        // Integer digits, zero-filled, then the fraction if any.
+        const auto whole = static_cast<std::size_t>(x);
+        if (count <= whole) {
+            putDigits(0, count);
+            putZeros(whole - count);
+        } else {
+            putDigits(0, whole);
+            putSeparator();
+            putDigits(whole, count - whole);
+        }
+    } else {
+        // 0.000ddd
+        *o++ = '0';
+        putSeparator();
+        putZeros(static_cast<std::size_t>(-x));
+        putDigits(0, count);
+    }
+    text.append(out.data(), o);
 }
 
 std::string ValueToText(double value) {
@@ -119,7 +175,7 @@ void AppendValueText(double value, std::string& text) {
     }
     // 3. The 18 leading digits, exactly rounded. With d1 moved over the point, digit k stands at
     // index k.
-    std::array<char, 40> buffer{};  // 19 bytes written; the rest is read as slack, never shown
+    std::array<char, 64> buffer{};  // 19 bytes written; the rest is read as slack, never shown
     const char* const digits = &buffer[1];
     const int exponent10 = LeadingDigits(std::fabs(value), &buffer[1]);
     int x = exponent10 + 1;  // the value is 0.d1d2... times 10^x
@@ -144,65 +200,7 @@ void AppendValueText(double value, std::string& text) {
         --n;
     }
 
-    // The text is put together on the stack, copying fixed blocks of 16 digits or 4 separator
-    // bytes and then advancing by the real size: cheaper than copies of varying size.
-    constexpr std::size_t kBlock = 16;
-    std::array<char, 64> out;  // the longest text has 25 bytes, plus a block of slack
-    char* o = out.data();
-    auto putDigits = [&o, digits](std::size_t from, std::size_t count) {
-        std::memcpy(o, digits + from, kBlock);
-        o += count;
-    };
-    auto putSeparator = [&o] {
-        std::memcpy(o, gSeparator.bytes.data(), gSeparator.bytes.size());
-        o += gSeparator.size;
-    };
-    auto putZeros = [&o](std::size_t count) {
-        std::memset(o, '0', kBlock);
-        o += count;
-    };
-    if (value < 0) {
-        *o++ = '-';
-    }
-    if (x > kPlainMaxX || x < kPlainMinX) {
-        // 6. d1[.d2...dn]E[-]|X-1|
-        *o++ = digits[0];
-        if (n > 1) {
-            putSeparator();
-            putDigits(1, n - 1);
-        }
-        *o++ = 'E';
-        int e = x - 1;
-        if (e < 0) {
-            *o++ = '-';
-            e = -e;
-        }
-        if (e >= 100) {
-            *o++ = static_cast<char>('0' + e / 100);
-        }
-        if (e >= 10) {
-            *o++ = static_cast<char>('0' + e / 10 % 10);
-        }
-        *o++ = static_cast<char>('0' + e % 10);
-    } else if (x >= 1) {
-        // 7. Integer digits, zero-filled, then the fraction if any.
-        const auto whole = static_cast<std::size_t>(x);
-        if (n <= whole) {
-            putDigits(0, n);
-            putZeros(whole - n);
-        } else {
-            putDigits(0, whole);
-            putSeparator();
-            putDigits(whole, n - whole);
-        }
-    } else {
-        // 8. 0.000ddd
-        *o++ = '0';
-        putSeparator();
-        putZeros(static_cast<std::size_t>(-x));
-        putDigits(0, n);
-    }
-    text.append(out.data(), o);
+    AppendLaidOut(value < 0, digits, n, x - 1, text);
 }
 
 namespace {
