@@ -11,6 +11,7 @@
 #include "core/ascii_case.h"
 #include "core/hex_digits.h"
 #include "core/leading_digits.h"
+#include "core/utf8.h"
 #include "core/value_layout.h"
 
 namespace core {
@@ -25,10 +26,6 @@ struct Separator {
 };
 
 Separator gSeparator;
-
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kSurrogateFirst = 0xD800;
-constexpr char32_t kSurrogateLast = 0xDFFF;
 
 std::string_view SeparatorText() {
     return {gSeparator.bytes.data(), gSeparator.size};
@@ -405,7 +402,7 @@ std::string_view DecimalSeparatorText() {
 
 void SetDecimalSeparator(char32_t separator) {
     if (separator > kMaxCodePoint ||
-        (separator >= kSurrogateFirst && separator <= kSurrogateLast)) {
+        (separator >= kFirstSurrogate && separator <= kLastSurrogate)) {
         separator = U'.';
     }
     Separator s;
