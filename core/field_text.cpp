@@ -13,6 +13,7 @@
 #include "core/leading_digits.h"
 #include "core/utf8.h"
 #include "core/value_layout.h"
+#include "core/value_scan.h"
 
 namespace core {
 
@@ -36,8 +37,6 @@ constexpr int kShownDigits = 15;
 // Plain form for 10^-4 <= magnitude < 10^15, as decimal exponents of 0.d1d2... times 10^X.
 constexpr int kPlainMaxX = 15;
 constexpr int kPlainMinX = -3;
-// Exponent digits are taken while the exponent is still below this.
-constexpr int kExponentLimit = 500;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kNibbleBits = 4;
@@ -210,87 +209,32 @@ TValueReading Number(double value) {
 
 // The whole grammar, for any separator.
 TValueReading ReadNumber(std::string_view text) {
-    const std::string_view separator = SeparatorText();
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    // 1. Leading spaces.
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    // 2. The sign.
-    bool negative = false;
-    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    // 3. The mantissa: digits, then optionally the separator and digits.
-    const std::size_t mantissaBegin = pos;
-    while (pos < size && IsDigit(text[pos])) {
-        ++pos;
-    }
-    const std::size_t integerEnd = pos;
-    bool hasSeparator = false;
-    if (text.substr(pos, separator.size()) == separator) {
-        hasSeparator = true;
-        pos += separator.size();
-        while (pos < size && IsDigit(text[pos])) {
-            ++pos;
-        }
-    }
-    const std::size_t mantissaEnd = pos;
-    if (mantissaEnd == mantissaBegin) {
-        return kUnreadable;  // no digit and no separator: empty, blank or a lone sign
-    }
-    const std::size_t fractionBegin = integerEnd + (hasSeparator ? separator.size() : 0);
-    const bool hasDigits = integerEnd > mantissaBegin || mantissaEnd > fractionBegin;
-    // 4. The exponent, whose digits stop at the one that reaches the limit.
-    int exponent = 0;
-    if (pos < size && (text[pos] == 'E' || text[pos] == 'e')) {
-        ++pos;
-        bool negativeExponent = false;
-        if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-            negativeExponent = text[pos] == '-';
-            ++pos;
-        }
-        while (pos < size && IsDigit(text[pos]) && exponent < kExponentLimit) {
-            exponent = exponent * 10 + (text[pos] - '0');
-            ++pos;
-        }
-        if (negativeExponent) {
-            exponent = -exponent;
-        }
-    }
-    const std::size_t exponentEnd = pos;
-    // 5. Trailing spaces, then nothing.
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    if (pos != size) {
+    TScannedValue scanned;
+    if (!ScanValueText(text, scanned)) {
         return kUnreadable;
     }
-    if (!hasDigits) {
+    const bool negative = scanned.negative;
+    if (scanned.integer.empty() && scanned.fraction.empty()) {
         return Number(negative ? -0.0 : 0.0);  // "." and "-." are zeros
     }
 
     // The standard library rounds correctly but reads only "." as the separator: hand it the
     // mantissa and exponent as they stand, or with the separator replaced.
-    std::string_view number = text.substr(mantissaBegin, exponentEnd - mantissaBegin);
+    std::string_view number = scanned.number;
     std::string replaced;
-    if (separator != ".") {
+    if (SeparatorText() != ".") {
         replaced.reserve(number.size());
-        replaced.append(text.substr(mantissaBegin, integerEnd - mantissaBegin));
+        replaced.append(scanned.integer);
         replaced += '.';
-        replaced.append(text.substr(fractionBegin, exponentEnd - fractionBegin));
+        replaced.append(scanned.fraction);
+        replaced.append(scanned.exponentText);
         number = replaced;
     }
     double magnitude = 0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Reported alike for both ends of the range: overflow reads as 0, underflow keeps the sign.
-        const bool overflow =
-            DecimalOrder(text.substr(mantissaBegin, integerEnd - mantissaBegin),
-                         text.substr(fractionBegin, mantissaEnd - fractionBegin), exponent) >= 0;
-        if (overflow) {
+        if (DecimalOrder(scanned.integer, scanned.fraction, scanned.exponent) >= 0) {
             return {vtBeyondRange, 0.0};
         }
         return Number(negative ? -0.0 : 0.0);
