@@ -1,15 +1,10 @@
 #include "cli/TypeNames.h"
 
 #include <iterator>
-#include <string>
 
 namespace cli {
 
 namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The texts of the types beyond the window's, in the order of TRegisterType from rtU64.
 constexpr std::string_view kWiderTexts[] = {"无符号64位整数",          "有符号64位整数",
@@ -42,11 +37,7 @@ std::optional<core::TRegisterType> TypeFromName(std::string_view name) {
             return core::FromWindowType(type);
         }
     }
-    std::string lower(name);
-    for (char& c : lower) {
-        c = Lower(c);
-    }
-    return core::RegisterTypeFromName(lower);
+    return core::RegisterTypeFromName(name);
 }
 
 std::optional<NamedOrder> OrderFromName(std::string_view name) {

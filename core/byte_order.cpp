@@ -1,40 +1,32 @@
 #include "core/byte_order.h"
 
+#include "core/register_types.h"
+
 namespace core {
 
 namespace {
 
 constexpr int kWideWidth = 4;
-constexpr std::string_view kWideNames[kByteOrderCount] = {"ABCD", "CDAB", "BADC", "DCBA"};
-constexpr std::string_view kNarrowNames[kByteOrderCount] = {"AB", "", "BA", ""};
+
+// The registers of a width of code bytes: two for four bytes, else the one of a 2-byte type.
+int RegistersOfWidth(int width) {
+    return width == kWideWidth ? kWideWidth / kRegisterBytes : 1;
+}
 
 }  // namespace
 
 TCodeBytes ReorderBytes(TByteOrder order, const TCodeBytes& bytes) {
-    const auto [a, b, c, d] = bytes;
-    switch (order) {
-        case boCDAB:
-            return {c, d, a, b};
-        case boBADC:
-            return {b, a, d, c};
-        case boDCBA:
-            return {d, c, b, a};
-        case boABCD:
-            break;
-    }
-    return bytes;
+    TCodeBytes reordered{};
+    ReorderRegisters(order, bytes, reordered);
+    return reordered;
 }
 
 bool OrderFitsWidth(TByteOrder order, int width) {
-    return width == kWideWidth ? order >= boABCD && order <= boDCBA
-                               : order == boABCD || order == boBADC;
+    return !OrderNameFor(order, RegistersOfWidth(width)).empty();
 }
 
 std::string_view ByteOrderName(TByteOrder order, int width) {
-    if (order < boABCD || order > boDCBA) {
-        return {};
-    }
-    return width == kWideWidth ? kWideNames[order] : kNarrowNames[order];
+    return OrderNameFor(order, RegistersOfWidth(width));
 }
 
 }  // namespace core

@@ -25,7 +25,8 @@ inline constexpr int kDataTypeCount = 7;
 // Four code bytes; index 0 is the most significant. Bytes 0-1 form the high register, 2-3 the low.
 using TCodeBytes = std::array<std::uint8_t, 4>;
 
-// Base of the two conversion failures.
+// Base of the conversion failures: EInvalidOp and EOverflow here, ERegisterText of the wider
+// register types.
 class EMathError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -2,39 +2,22 @@
 
 #include <cstdint>
 
+#include "core/field_text.h"
+#include "core/hex_digits.h"
 #include "core/utf8.h"
 
 namespace core {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 constexpr int kNibbleBits = 4;
-constexpr unsigned kNibbleMask = 0x0F;
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kLastAsciiPrintable = 0x7E;
 // DEL and the C1 controls, U+007F-U+009F, do not print.
 constexpr char32_t kFirstAfterControls = 0xA0;
+// The byte order mark prints nothing, and a reader of the text may drop it at the start.
+constexpr char32_t kByteOrderMark = 0xFEFF;
 constexpr std::size_t kEscapeSize = 4;  // \xNN
-
-void AppendEscape(unsigned char c, std::string& out) {
-    out += "\\x";
-    out += kHex[c >> kNibbleBits];
-    out += kHex[c & kNibbleMask];
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -46,11 +29,12 @@ void AppendEscapedText(std::string_view bytes, std::string& out) {
         if (code == U'\\') {
             out += "\\\\";
         } else if ((code >= kFirstPrintable && code <= kLastAsciiPrintable) ||
-                   (code != kNotUtf8 && code >= kFirstAfterControls)) {
+                   (code != kNotUtf8 && code >= kFirstAfterControls && code != kByteOrderMark)) {
             out.append(bytes.substr(begin, at - begin));
         } else {
             for (const char c : bytes.substr(begin, at - begin)) {
-                AppendEscape(static_cast<unsigned char>(c), out);
+                out += "\\x";
+                out += ByteToHexPair(static_cast<std::uint8_t>(c));
             }
         }
     }
@@ -70,8 +54,8 @@ bool ReadEscapedText(std::string_view text, std::string& bytes) {
         if (at + kEscapeSize > text.size() || text[at + 1] != 'x') {
             return false;
         }
-        const int high = HexValue(text[at + 2]);
-        const int low = HexValue(text[at + 3]);
+        const int high = HexDigitValue(text[at + 2]);
+        const int low = HexDigitValue(text[at + 3]);
         if (high < 0 || low < 0) {
             return false;
         }

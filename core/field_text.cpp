@@ -8,7 +8,12 @@
 #include <limits>
 #include <system_error>
 
+#include "core/ascii_case.h"
+#include "core/hex_digits.h"
 #include "core/leading_digits.h"
+#include "core/utf8.h"
+#include "core/value_layout.h"
+#include "core/value_scan.h"
 
 namespace core {
 
@@ -23,10 +28,6 @@ struct Separator {
 
 Separator gSeparator;
 
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kSurrogateFirst = 0xD800;
-constexpr char32_t kSurrogateLast = 0xDFFF;
-
 std::string_view SeparatorText() {
     return {gSeparator.bytes.data(), gSeparator.size};
 }
@@ -36,8 +37,6 @@ constexpr int kShownDigits = 15;
 // Plain form for 10^-4 <= magnitude < 10^15, as decimal exponents of 0.d1d2... times 10^X.
 constexpr int kPlainMaxX = 15;
 constexpr int kPlainMinX = -3;
-// Exponent digits are taken while the exponent is still below this.
-constexpr int kExponentLimit = 500;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kNibbleBits = 4;
@@ -45,16 +44,6 @@ constexpr std::uint8_t kNibbleMask = 0x0F;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // The power of ten of the leading nonzero digit of integer.fraction times 10^exponent; the digits
@@ -84,8 +73,8 @@ std::uint8_t HexPairToByte(std::string_view upperCased) {
     if (upperCased.size() < 2) {
         return 0;
     }
-    const int high = HexValue(upperCased[0]);
-    const int low = HexValue(upperCased[1]);
+    const int high = UpperHexDigitValue(upperCased[0]);
+    const int low = UpperHexDigitValue(upperCased[1]);
     if (high < 0 || low < 0) {
         return 0;
     }
@@ -94,6 +83,70 @@ std::uint8_t HexPairToByte(std::string_view upperCased) {
 
 std::string ByteToHexPair(std::uint8_t value) {
     return {kHexDigits[value >> kNibbleBits], kHexDigits[value & kNibbleMask]};
+}
+
+void AppendLaidOut(bool negative, const char* digits, std::size_t count, int exponent,
+                   std::string& text) {
+    // The text is put together on the stack, copying fixed blocks of digits or 4 separator bytes
+    // and then advancing by the real size: cheaper than copies of varying size.
+    std::array<char, 64> out;  // the longest text has 27 bytes (17 digits), plus a block of
+                               // slack
+    char* o = out.data();
+    auto putDigits = [&o, digits](std::size_t from, std::size_t size) {
+        std::memcpy(o, digits + from, kLayoutSlack);
+        o += size;
+    };
+    auto putSeparator = [&o] {
+        std::memcpy(o, gSeparator.bytes.data(), gSeparator.bytes.size());
+        o += gSeparator.size;
+    };
+    auto putZeros = [&o](std::size_t size) {
+        std::memset(o, '0', kLayoutSlack);
+        o += size;
+    };
+    if (negative) {
+        *o++ = '-';
+    }
+    const int x = exponent + 1;  // the number is 0.d1d2... times 10^x
+    if (x > kPlainMaxX || x < kPlainMinX) {
+        // d1[.d2...dn]E[-]|X-1|
+        *o++ = digits[0];
+        if (count > 1) {
+            putSeparator();
+            putDigits(1, count - 1);
+        }
+        *o++ = 'E';
+        int e = x - 1;
+        if (e < 0) {
+            *o++ = '-';
+            e = -e;
+        }
+        if (e >= 100) {
+            *o++ = static_cast<char>('0' + e / 100);
+        }
+        if (e >= 10) {
+            *o++ = static_cast<char>('0' + e / 10 % 10);
+        }
+        *o++ = static_cast<char>('0' + e % 10);
+    } else if (x >= 1) {
+        // Integer digits, zero-filled, then the fraction if any.
+        const auto whole = static_cast<std::size_t>(x);
+        if (count <= whole) {
+            putDigits(0, count);
+            putZeros(whole - count);
+        } else {
+            putDigits(0, whole);
+            putSeparator();
+            putDigits(whole, count - whole);
+        }
+    } else {
+        // 0.000ddd
+        *o++ = '0';
+        putSeparator();
+        putZeros(static_cast<std::size_t>(-x));
+        putDigits(0, count);
+    }
+    text.append(out.data(), o);
 }
 
 std::string ValueToText(double value) {
@@ -118,7 +171,7 @@ void AppendValueText(double value, std::string& text) {
     }
     // 3. The 18 leading digits, exactly rounded. With d1 moved over the point, digit k stands at
     // index k.
-    std::array<char, 40> buffer{};  // 19 bytes written; the rest is read as slack, never shown
+    std::array<char, 64> buffer{};  // 19 bytes written; the rest is read as slack, never shown
     const char* const digits = &buffer[1];
     const int exponent10 = LeadingDigits(std::fabs(value), &buffer[1]);
     int x = exponent10 + 1;  // the value is 0.d1d2... times 10^x
@@ -143,65 +196,7 @@ void AppendValueText(double value, std::string& text) {
         --n;
     }
 
-    // The text is put together on the stack, copying fixed blocks of 16 digits or 4 separator
-    // bytes and then advancing by the real size: cheaper than copies of varying size.
-    constexpr std::size_t kBlock = 16;
-    std::array<char, 64> out;  // the longest text has 25 bytes, plus a block of slack
-    char* o = out.data();
-    auto putDigits = [&o, digits](std::size_t from, std::size_t count) {
-        std::memcpy(o, digits + from, kBlock);
-        o += count;
-    };
-    auto putSeparator = [&o] {
-        std::memcpy(o, gSeparator.bytes.data(), gSeparator.bytes.size());
-        o += gSeparator.size;
-    };
-    auto putZeros = [&o](std::size_t count) {
-        std::memset(o, '0', kBlock);
-        o += count;
-    };
-    if (value < 0) {
-        *o++ = '-';
-    }
-    if (x > kPlainMaxX || x < kPlainMinX) {
-        // 6. d1[.d2...dn]E[-]|X-1|
-        *o++ = digits[0];
-        if (n > 1) {
-            putSeparator();
-            putDigits(1, n - 1);
-        }
-        *o++ = 'E';
-        int e = x - 1;
-        if (e < 0) {
-            *o++ = '-';
-            e = -e;
-        }
-        if (e >= 100) {
-            *o++ = static_cast<char>('0' + e / 100);
-        }
-        if (e >= 10) {
-            *o++ = static_cast<char>('0' + e / 10 % 10);
-        }
-        *o++ = static_cast<char>('0' + e % 10);
-    } else if (x >= 1) {
-        // 7. Integer digits, zero-filled, then the fraction if any.
-        const auto whole = static_cast<std::size_t>(x);
-        if (n <= whole) {
-            putDigits(0, n);
-            putZeros(whole - n);
-        } else {
-            putDigits(0, whole);
-            putSeparator();
-            putDigits(whole, n - whole);
-        }
-    } else {
-        // 8. 0.000ddd
-        *o++ = '0';
-        putSeparator();
-        putZeros(static_cast<std::size_t>(-x));
-        putDigits(0, n);
-    }
-    text.append(out.data(), o);
+    AppendLaidOut(value < 0, digits, n, x - 1, text);
 }
 
 namespace {
@@ -214,87 +209,32 @@ TValueReading Number(double value) {
 
 // The whole grammar, for any separator.
 TValueReading ReadNumber(std::string_view text) {
-    const std::string_view separator = SeparatorText();
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    // 1. Leading spaces.
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    // 2. The sign.
-    bool negative = false;
-    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    // 3. The mantissa: digits, then optionally the separator and digits.
-    const std::size_t mantissaBegin = pos;
-    while (pos < size && IsDigit(text[pos])) {
-        ++pos;
-    }
-    const std::size_t integerEnd = pos;
-    bool hasSeparator = false;
-    if (text.substr(pos, separator.size()) == separator) {
-        hasSeparator = true;
-        pos += separator.size();
-        while (pos < size && IsDigit(text[pos])) {
-            ++pos;
-        }
-    }
-    const std::size_t mantissaEnd = pos;
-    if (mantissaEnd == mantissaBegin) {
-        return kUnreadable;  // no digit and no separator: empty, blank or a lone sign
-    }
-    const std::size_t fractionBegin = integerEnd + (hasSeparator ? separator.size() : 0);
-    const bool hasDigits = integerEnd > mantissaBegin || mantissaEnd > fractionBegin;
-    // 4. The exponent, whose digits stop at the one that reaches the limit.
-    int exponent = 0;
-    if (pos < size && (text[pos] == 'E' || text[pos] == 'e')) {
-        ++pos;
-        bool negativeExponent = false;
-        if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-            negativeExponent = text[pos] == '-';
-            ++pos;
-        }
-        while (pos < size && IsDigit(text[pos]) && exponent < kExponentLimit) {
-            exponent = exponent * 10 + (text[pos] - '0');
-            ++pos;
-        }
-        if (negativeExponent) {
-            exponent = -exponent;
-        }
-    }
-    const std::size_t exponentEnd = pos;
-    // 5. Trailing spaces, then nothing.
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    if (pos != size) {
+    TScannedValue scanned;
+    if (!ScanValueText(text, scanned)) {
         return kUnreadable;
     }
-    if (!hasDigits) {
+    const bool negative = scanned.negative;
+    if (scanned.integer.empty() && scanned.fraction.empty()) {
         return Number(negative ? -0.0 : 0.0);  // "." and "-." are zeros
     }
 
     // The standard library rounds correctly but reads only "." as the separator: hand it the
     // mantissa and exponent as they stand, or with the separator replaced.
-    std::string_view number = text.substr(mantissaBegin, exponentEnd - mantissaBegin);
+    std::string_view number = scanned.number;
     std::string replaced;
-    if (separator != ".") {
+    if (SeparatorText() != ".") {
         replaced.reserve(number.size());
-        replaced.append(text.substr(mantissaBegin, integerEnd - mantissaBegin));
+        replaced.append(scanned.integer);
         replaced += '.';
-        replaced.append(text.substr(fractionBegin, exponentEnd - fractionBegin));
+        replaced.append(scanned.fraction);
+        replaced.append(scanned.exponentText);
         number = replaced;
     }
     double magnitude = 0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Reported alike for both ends of the range: overflow reads as 0, underflow keeps the sign.
-        const bool overflow =
-            DecimalOrder(text.substr(mantissaBegin, integerEnd - mantissaBegin),
-                         text.substr(fractionBegin, mantissaEnd - fractionBegin), exponent) >= 0;
-        if (overflow) {
+        if (DecimalOrder(scanned.integer, scanned.fraction, scanned.exponent) >= 0) {
             return {vtBeyondRange, 0.0};
         }
         return Number(negative ? -0.0 : 0.0);
@@ -383,11 +323,8 @@ TValueReading ReadValueTextOrSpecial(std::string_view text) {
             {"-INF", -std::numeric_limits<double>::infinity()},
             {"NAN", std::numeric_limits<double>::quiet_NaN()},
         };
-        const auto sameLetters = [](char a, char b) {
-            return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
-        };
         for (const Special& special : kSpecials) {
-            if (std::ranges::equal(word, special.text, sameLetters)) {
+            if (EqualIgnoringAsciiCase(word, special.text)) {
                 return {vtNumber, special.value};
             }
         }
@@ -409,7 +346,7 @@ std::string_view DecimalSeparatorText() {
 
 void SetDecimalSeparator(char32_t separator) {
     if (separator > kMaxCodePoint ||
-        (separator >= kSurrogateFirst && separator <= kSurrogateLast)) {
+        (separator >= kFirstSurrogate && separator <= kLastSurrogate)) {
         separator = U'.';
     }
     Separator s;

@@ -3,30 +3,19 @@
 #include <charconv>
 #include <limits>
 
-#include "core/field_text.h"
+#include "core/value_scan.h"
 
 namespace core {
 
 namespace {
 
-// Exponent digits are taken while the exponent is still below this, as ReadValueText takes them.
-constexpr int kExponentLimit = 500;
 // 10^20 is beyond every 64-bit integer, so an integer of more digits is out of range unread.
 constexpr long long kMostDigits = std::numeric_limits<std::uint64_t>::digits10 + 1;
 constexpr std::uint64_t kMaxMagnitude = std::numeric_limits<std::uint64_t>::max();
 constexpr int kDecimalBase = 10;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The digits of a number as written: integer digits, fraction digits, and the power of ten.
-struct Digits {
-    std::string_view integer;
-    std::string_view fraction;
-    int exponent = 0;
-    bool negative = false;
-
+struct Digits : TScannedValue {
     // Digit k of the integer digits followed by the fraction digits and then zeros without end.
     char At(long long k) const {
         const auto i = static_cast<std::size_t>(k);
@@ -36,56 +25,6 @@ struct Digits {
         return i - integer.size() < fraction.size() ? fraction[i - integer.size()] : '0';
     }
 };
-
-// ReadValueText's grammar, for any separator; false for a text not of it.
-bool Scan(std::string_view text, Digits& digits) {
-    const std::string_view separator = DecimalSeparatorText();
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        digits.negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::size_t integerBegin = pos;
-    while (pos < size && IsDigit(text[pos])) {
-        ++pos;
-    }
-    digits.integer = text.substr(integerBegin, pos - integerBegin);
-    bool hasSeparator = false;
-    if (text.substr(pos, separator.size()) == separator) {
-        hasSeparator = true;
-        pos += separator.size();
-        const std::size_t fractionBegin = pos;
-        while (pos < size && IsDigit(text[pos])) {
-            ++pos;
-        }
-        digits.fraction = text.substr(fractionBegin, pos - fractionBegin);
-    }
-    if (digits.integer.empty() && !hasSeparator) {
-        return false;  // no digit and no separator: empty, blank or a lone sign
-    }
-    if (pos < size && (text[pos] == 'E' || text[pos] == 'e')) {
-        ++pos;
-        bool negativeExponent = false;
-        if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-            negativeExponent = text[pos] == '-';
-            ++pos;
-        }
-        int exponent = 0;
-        while (pos < size && IsDigit(text[pos]) && exponent < kExponentLimit) {
-            exponent = exponent * kDecimalBase + (text[pos] - '0');
-            ++pos;
-        }
-        digits.exponent = negativeExponent ? -exponent : exponent;
-    }
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    return pos == size;
-}
 
 }  // namespace
 
@@ -103,7 +42,7 @@ void AppendSignedText(std::int64_t value, std::string& out) {
 
 TIntegerReading ReadIntegerText(std::string_view text, std::int64_t min, std::uint64_t max) {
     Digits digits;
-    if (!Scan(text, digits)) {
+    if (!ScanValueText(text, digits)) {
         return {itUnreadable, false, 0};
     }
     // The first nonzero digit, and how many digits stand between it and the point.

@@ -1,14 +1,13 @@
 #include "core/quoted_text.h"
 
+#include "core/field_text.h"
+
 namespace core {
 
 namespace {
 
 // Enough to recognise the input in a message, short enough for a line of the terminal.
 constexpr std::size_t kQuotedBytes = 40;
-constexpr char kHex[] = "0123456789ABCDEF";
-constexpr int kNibbleBits = 4;
-constexpr unsigned kNibbleMask = 0x0F;
 
 bool IsPlain(unsigned char c) {
     constexpr unsigned char kFirstPrintable = 0x20;
@@ -26,8 +25,7 @@ std::string QuotedText(std::string_view text) {
             out += ch;
         } else {
             out += "\\x";
-            out += kHex[c >> kNibbleBits];
-            out += kHex[c & kNibbleMask];
+            out += ByteToHexPair(c);
         }
     }
     out += '"';

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "core/ascii_case.h"
 #include "core/escaped_text.h"
 #include "core/field_text.h"
 #include "core/ieee_bits.h"
@@ -27,7 +27,6 @@ constexpr std::int64_t kModuloBase = 10000;
 using ieee::kDoubleExponent;
 using ieee::kDoubleFraction;
 using ieee::kDoubleQuiet;
-using ieee::kDoubleSign;
 
 struct TypeFacts {
     std::string_view name;
@@ -145,7 +144,7 @@ TRegisterValue DecodeWindowType(TDataType windowType, TRegisterType type,
             result.unsignedValue = static_cast<std::uint64_t>(value);  // whole, 0 to 2^32
             break;
         case TRegisterValue::kSigned:
-            result.signedValue = static_cast<std::int64_t>(value);  // whole, within +-2^31 x 10^4
+            result.signedValue = static_cast<std::int64_t>(value);  // whole, within +-2^31
             break;
         default:
             result.real = value;
@@ -233,12 +232,8 @@ bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int reg
         if (!ReadReal(text, real, error)) {
             return false;
         }
-        std::uint64_t bits = std::bit_cast<std::uint64_t>(real);
-        if (std::isnan(real)) {
-            bits = (bits & kDoubleSign) | kDoubleExponent | kDoubleQuiet;  // the one quiet NaN
-        }
         own = std::span(fixed);
-        PutBigEndian(bits, own);
+        PutBigEndian(std::bit_cast<std::uint64_t>(real), own);
     } else if (type == rtStr) {
         if (!ReadEscapedText(text, bytes)) {
             error = BadEscapeMessage(text);
@@ -281,7 +276,7 @@ std::string_view RegisterTypeName(TRegisterType type) {
 
 std::optional<TRegisterType> RegisterTypeFromName(std::string_view name) {
     for (int i = 0; i < kRegisterTypeCount; ++i) {
-        if (kTypes[i].name == name) {
+        if (EqualIgnoringAsciiCase(kTypes[i].name, name)) {
             return static_cast<TRegisterType>(i);
         }
     }
@@ -322,12 +317,9 @@ std::optional<TByteOrder> OrderFromNameFor(std::string_view name, int registers)
     if (registers < 1 || registers > kMostRegisters || name.empty()) {
         return std::nullopt;
     }
-    const auto sameLetters = [](char a, char b) {
-        return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
-    };
     for (int i = 0; i < kByteOrderCount; ++i) {
         const std::string_view candidate = kOrderNames[registers - 1][i];
-        if (!candidate.empty() && std::ranges::equal(name, candidate, sameLetters)) {
+        if (!candidate.empty() && EqualIgnoringAsciiCase(name, candidate)) {
             return static_cast<TByteOrder>(i);
         }
     }

@@ -51,7 +51,8 @@ inline constexpr int kMostRegisters = 4;
 // RegisterTypeName(rtMU48) == "mu48".
 std::string_view RegisterTypeName(TRegisterType type);
 
-// The type named `name` exactly (lower case), or nothing. RegisterTypeFromName("f64") == rtF64.
+// The type named `name` (ASCII case ignored), or nothing. RegisterTypeFromName("f64") ==
+// RegisterTypeFromName("F64") == rtF64; RegisterTypeFromName("f64 ") == std::nullopt.
 std::optional<TRegisterType> RegisterTypeFromName(std::string_view name);
 
 // The register type of a window type and back; WindowType gives nothing for the wider types.
@@ -116,7 +117,8 @@ enum TRealText { rtWindow, rtShortest };
 // them out (plain for 1E-4 <= |v| < 1E15, else "E" and the exponent; DecimalSeparator(); "INF",
 // "-INF", "NAN"; "-0" for minus zero, so that it reads back). Text: printable characters as they
 // are (valid UTF-8 included), a backslash as "\\", every other byte (control characters, DEL,
-// C1 controls, bytes of no valid UTF-8 sequence, a NUL inside) as "\xNN" with two upper-case hex
+// C1 controls, the byte order mark U+FEFF, bytes of no valid UTF-8 sequence, a NUL inside) as
+// "\xNN" with two upper-case hex
 // digits. Single 0.1 (3D CC CC CD): rtWindow "0.100000001490116", rtShortest "0.1".
 void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::string& out);
 

@@ -1,7 +1,6 @@
 #include "core/shortest_text.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,21 +9,20 @@
 
 #include "core/data_types.h"
 #include "core/field_text.h"
+#include "core/value_layout.h"
 
 namespace core {
 
 namespace {
 
-// Plain form for 10^-4 <= magnitude < 10^15, as the decimal exponents of the leading digit.
-constexpr int kPlainMaxExponent = 14;
-constexpr int kPlainMinExponent = -4;
 // The most significant digits either type needs to be told from its neighbours.
 constexpr int kSingleDigits = std::numeric_limits<float>::max_digits10;
 constexpr int kDoubleDigits = std::numeric_limits<double>::max_digits10;
 
-// Significant digits without a point and the decimal exponent of the first one.
+// Significant digits without a point and the decimal exponent of the first one; the slack is
+// AppendLaidOut's.
 struct Decimal {
-    std::array<char, kDoubleDigits + 1> digits{};
+    std::array<char, kDoubleDigits + 1 + kLayoutSlack> digits{};
     std::size_t count = 0;
     int exponent = 0;
 };
@@ -55,47 +53,13 @@ Decimal ScientificDigits(Real magnitude, int precision) {
     return decimal;
 }
 
-void AppendLaidOut(bool negative, const Decimal& decimal, std::string& out) {
-    const std::string_view separator = DecimalSeparatorText();
-    const std::string_view digits(decimal.digits.data(), decimal.count);
-    const int e = decimal.exponent;
-    if (negative) {
-        out += '-';
-    }
-    if (e > kPlainMaxExponent || e < kPlainMinExponent) {
-        out += digits.front();
-        if (digits.size() > 1) {
-            out += separator;
-            out += digits.substr(1);
-        }
-        out += 'E';
-        std::array<char, 8> exponent{};
-        const auto result = std::to_chars(exponent.begin(), exponent.end(), e);
-        out.append(exponent.data(), result.ptr);
-    } else if (e >= 0) {
-        const auto whole = static_cast<std::size_t>(e) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
-        } else {
-            out += digits.substr(0, whole);
-            out += separator;
-            out += digits.substr(whole);
-        }
-    } else {
-        out += '0';
-        out += separator;
-        out.append(static_cast<std::size_t>(-e - 1), '0');
-        out += digits;
-    }
+void AppendDecimal(bool negative, const Decimal& decimal, std::string& out) {
+    AppendLaidOut(negative, decimal.digits.data(), decimal.count, decimal.exponent, out);
 }
 
-// Whether `text` reads back to the very value, by the reading the header promises.
-bool ReadsBack(std::string_view text, double value, bool single) {
+// Whether `text` reads back to the very single, by the reading the header promises.
+bool ReadsBackAsSingle(std::string_view text, double value) {
     const double read = TextToValue(text);
-    if (!single) {
-        return std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(value);
-    }
     TCodeBytes back{};
     TCodeBytes wanted{};
     try {
@@ -126,22 +90,25 @@ void AppendShortestText(double value, bool single, std::string& out) {
     const double magnitude = std::fabs(value);
     // A double beyond the singles is no single: its cast would be undefined.
     single = single && magnitude <= double{std::numeric_limits<float>::max()};
-    // The shortest digits of the standard library read back when rounded once, to the type itself;
-    // a single read as a double first is rounded twice, so each text is checked, and a digit more
+    // The shortest digits of the standard library read back when rounded once, to the type itself:
+    // a double's always do.
+    if (!single) {
+        AppendDecimal(negative, ScientificDigits(magnitude, -1), out);
+        return;
+    }
+    // A single read as a double first is rounded twice, so each text is checked, and a digit more
     // taken where the double lands on a tie between two singles (of all positive singles, only
     // 15AE43FD: 7.038531E-26 reads back as 15AE43FE, 7.0385307E-26 as itself).
-    Decimal decimal = single ? ScientificDigits(static_cast<float>(magnitude), -1)
-                             : ScientificDigits(magnitude, -1);
-    const int most = single ? kSingleDigits : kDoubleDigits;
+    const auto singleMagnitude = static_cast<float>(magnitude);
+    Decimal decimal = ScientificDigits(singleMagnitude, -1);
     std::string text;
     for (int precision = static_cast<int>(decimal.count);; ++precision) {
         text.clear();
-        AppendLaidOut(negative, decimal, text);
-        if (precision >= most || ReadsBack(text, value, single)) {
+        AppendDecimal(negative, decimal, text);
+        if (precision >= kSingleDigits || ReadsBackAsSingle(text, value)) {
             break;
         }
-        decimal = single ? ScientificDigits(static_cast<float>(magnitude), precision)
-                         : ScientificDigits(magnitude, precision);
+        decimal = ScientificDigits(singleMagnitude, precision);
     }
     out += text;
 }

@@ -8,9 +8,6 @@ constexpr unsigned char kContinuationMask = 0xC0;
 constexpr unsigned char kContinuation = 0x80;
 constexpr unsigned kPayloadMask = 0x3F;
 constexpr int kPayloadBits = 6;
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kFirstSurrogate = 0xD800;
-constexpr char32_t kLastSurrogate = 0xDFFF;
 // The smallest code point that needs a sequence of each length, to refuse overlong forms.
 constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
 

@@ -20,7 +20,8 @@ std::string OutsideRangeMessage(std::string_view text, std::string_view typeName
 // read back).
 std::string TooLongMessage(std::string_view text, std::size_t bytes, int registers);
 
-// "\"a\\q\" has a backslash that is neither \\\\ nor \\xNN".
+// "\"a\x5Cq\" has a backslash that is neither \\ nor \xNN" (QuotedText writes the backslash of the
+// text as \x5C).
 std::string BadEscapeMessage(std::string_view text);
 
 }  // namespace core

@@ -205,14 +205,14 @@ void FuzzRegisterDecode(std::string_view input) {
         return;
     }
     core::TRegisterValue value;
-    if (type == core::rtMU32 || type == core::rtMS32) {
-        return;  // the window's split wraps a register above 9999, as FuzzCodec checks
-    }
     try {
         value = core::DecodeRegisters(type, order, sent);
     } catch (const core::EInvalidOp&) {
         Check(type == core::rtF32 || type == core::rtF64, "only reals fail to decode", input);
         return;
+    }
+    if (type == core::rtMU32 || type == core::rtMS32) {
+        return;  // the window's split wraps a register above 9999, as FuzzCodec checks
     }
     for (const core::TRealText style : {core::rtWindow, core::rtShortest}) {
         std::string text;

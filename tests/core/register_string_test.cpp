@@ -52,6 +52,18 @@ TEST(RegisterString, DecodingTable) {
         {core::boABCD, "\xC2\x80", "\\xC2\\x80", "U+0080, a C1 control"},
         {core::boABCD, "\xC2\x9F", "\\xC2\\x9F", "U+009F, the last C1 control"},
         {core::boABCD,
+         "\xEF\xBB\xBF"
+         "A",
+         "\\xEF\\xBB\\xBF"
+         "A",
+         "U+FEFF, which a reader may drop at the start"},
+        {core::boABCD,
+         "\xEF\xBB\xBE"
+         "A",
+         "\xEF\xBB\xBE"
+         "A",
+         "U+FEFE beside it prints"},
+        {core::boABCD,
          "\xC3"
          "A",
          "\\xC3A", "a cut sequence"},

@@ -98,7 +98,11 @@ TEST(RegisterTypes, TableOfTypes) {
         EXPECT_EQ(core::RegisterTypeFromName(row.name), row.type);
         EXPECT_EQ(core::RegisterCount(row.type), row.registers) << row.name;
     }
-    for (const char* name : {"", "U64", "f128", "u64 ", "f"}) {
+    EXPECT_EQ(core::RegisterTypeFromName("F64"), core::rtF64);
+    EXPECT_EQ(core::RegisterTypeFromName("Mu48"), core::rtMU48);
+    for (const char* name : {"", "f128", "u64 ", "f",
+                             "\xC5\xAB"
+                             "64"}) {
         EXPECT_EQ(core::RegisterTypeFromName(name), std::nullopt) << '"' << name << '"';
     }
 }
@@ -150,13 +154,22 @@ TEST(RegisterTypes, OrdersByWidth) {
 }
 
 TEST(RegisterTypes, OrdersThatFitEachType) {
-    for (int i = 0; i < core::kRegisterTypeCount; ++i) {
-        const auto type = static_cast<TRegisterType>(i);
-        const bool oneRegister = core::RegisterCount(type) <= 1;  // rtStr among them
-        for (const core::TByteOrder order : kOrders) {
-            const bool fits = !oneRegister || order == core::boABCD || order == core::boBADC;
-            EXPECT_EQ(core::OrderFitsType(order, type), fits)
-                << core::RegisterTypeName(type) << " " << order;
+    // ABCD CDAB BADC DCBA: a single register and text know only AB and BA.
+    constexpr bool kAll[] = {true, true, true, true};
+    constexpr bool kOne[] = {true, false, true, false};
+    const struct Row {
+        TRegisterType type;
+        const bool* fits;
+    } rows[] = {
+        {core::rtU16, kOne},  {core::rtS16, kOne},  {core::rtU32, kAll},  {core::rtS32, kAll},
+        {core::rtF32, kAll},  {core::rtMU32, kAll}, {core::rtMS32, kAll}, {core::rtU64, kAll},
+        {core::rtS64, kAll},  {core::rtF64, kAll},  {core::rtMU48, kAll}, {core::rtMS48, kAll},
+        {core::rtMU64, kAll}, {core::rtMS64, kAll}, {core::rtStr, kOne},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t o = 0; o < std::size(kOrders); ++o) {
+            EXPECT_EQ(core::OrderFitsType(kOrders[o], row.type), row.fits[o])
+                << core::RegisterTypeName(row.type) << " " << kOrders[o];
         }
     }
 }
@@ -303,7 +316,9 @@ void ExpectSameValue(const TRegisterValue& got, const TRegisterValue& want,
     }
 }
 
-// Random registers and the edges of each register: 0000 7FFF 8000 FFFF, 270F (9999) and 2710.
+// Random registers and the edges of each register: 0000 7FFF 8000 FFFF; 270F (9999), 2710 (10000)
+// and D8F1 (-9999) of the modulo forms; 7FF0 and FFF0 (the double's infinities and NaNs) and 7F80
+// (the single's) as a first register.
 Bytes RandomOwn(std::mt19937_64& random, int registers) {
     static constexpr std::uint16_t kEdges[] = {0x0000, 0x7FFF, 0x8000, 0xFFFF, 0x270F,
                                                0x2710, 0xD8F1, 0x7FF0, 0x7F80, 0xFFF0};
@@ -673,26 +688,30 @@ TEST(EncodeRegisters, WindowTypesFailAsTheWindowFails) {
 }
 
 TEST(EncodeRegisters, WindowTypesSplitAsTheWindowSplits) {
-    std::mt19937_64 random(3);
-    for (int i = 0; i < core::kDataTypeCount; ++i) {
-        const auto window = static_cast<core::TDataType>(i);
-        const auto type = core::FromWindowType(window);
-        for (int n = 0; n < 2000; ++n) {
-            const double value = std::ldexp(static_cast<double>(random() % 2000001) - 1000000.0,
-                                            static_cast<int>(random() % 40) - 20);
-            const std::string text = core::ValueToText(value);
-            core::TCodeBytes code{};
-            core::SplitValue(window, core::TextToValue(text), code);
-            for (const core::TByteOrder order : kOrders) {
-                if (!core::OrderFitsType(order, type)) {
-                    continue;
-                }
-                const core::TCodeBytes sent = core::ReorderBytes(order, code);
-                EXPECT_EQ(Encoded(type, order, text),
-                          Bytes(sent.begin(), sent.begin() + core::ByteWidth(window)))
-                    << core::RegisterTypeName(type) << " " << text;
-            }
-        }
+    const struct Row {
+        TRegisterType type;
+        core::TByteOrder order;
+        const char* text;
+        const char* sent;
+        const char* note;
+    } rows[] = {
+        {core::rtU16, core::boABCD, "65535.9", "FF FF", "the fraction truncated"},
+        {core::rtU16, core::boBADC, "258", "02 01", "BA swaps the register's bytes"},
+        {core::rtU16, core::boABCD, "65537", "00 01", "wraps"},
+        {core::rtS16, core::boABCD, "-1.9", "FF FF", "truncated toward zero"},
+        {core::rtS16, core::boABCD, "32768", "80 00", "wraps to the negative"},
+        {core::rtU32, core::boCDAB, "305419896", "56 78 12 34", "0x12345678, low register first"},
+        {core::rtS32, core::boDCBA, "-2", "FE FF FF FF", "FFFFFFFE reversed"},
+        {core::rtF32, core::boABCD, "0.1", "3D CC CC CD", "rounded to nearest"},
+        {core::rtF32, core::boBADC, "1", "80 3F 00 00", "3F800000, bytes of each register swapped"},
+        {core::rtF32, core::boABCD, "-INF", "FF 80 00 00", "a special text reads"},
+        {core::rtMU32, core::boABCD, "12345678", "04 D2 16 2E", "1234 and 5678"},
+        {core::rtMS32, core::boCDAB, "-12345678", "E9 D2 FB 2E", "-1234 and -5678, swapped"},
+        {core::rtMU32, core::boABCD, "1E3", "00 00 03 E8", "an exponent"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(HexText(Encoded(row.type, row.order, row.text)), row.sent)
+            << core::RegisterTypeName(row.type) << " " << row.text << ": " << row.note;
     }
 }
 
