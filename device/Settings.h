@@ -19,6 +19,7 @@ struct Settings {
     int stopBits = 1;          // RTU
     std::chrono::milliseconds timeout{1000};  // for each answer, and to connect
     int retries = 0;                          // further tries of a request that got no good answer
+    std::chrono::milliseconds gap{0};         // the least pause between requests, for slow devices
 };
 
 // The settings' place as messages name it: "127.0.0.1:502", "[::1]:502" or "/dev/ttyUSB0".

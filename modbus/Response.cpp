@@ -5,10 +5,16 @@
 #include "modbus/Codes.h"
 #include "modbus/Encode.h"
 #include "modbus/Hex.h"
+#include "modbus/Messages.h"
 
 namespace modbus {
 
 namespace {
+
+using messages::kOtherFunction;
+using messages::kOtherTransaction;
+using messages::kOtherUnit;
+using messages::kUnreadable;
 
 constexpr int kByteBits = 8;
 constexpr unsigned kLowByte = 0xFF;
@@ -16,11 +22,7 @@ constexpr std::size_t kRegisterBytes = 2;
 constexpr std::uint16_t kProtocol = 0;
 
 // clang-format off
-constexpr char kUnreadable[] = "the answer from unit {} cannot be read: {}";
 constexpr char kWrongCrc[] = "the answer from unit {} has a wrong CRC: {} sent, {} computed";
-constexpr char kOtherTransaction[] = "the answer is for transaction {}, not for transaction {}";
-constexpr char kOtherUnit[] = "the answer came from unit {}, not from unit {}";
-constexpr char kOtherFunction[] = "the answer from unit {} is to function {}, not to function {}";
 constexpr char kException[] = "unit {} answered exception {} ({}) to function {} ({}) for {}";
 constexpr char kExceptionUnknown[] = "unit {} answered exception {} to function {} ({}) for {}";
 constexpr char kNotAResponse[] = "the answer from unit {} to function {} is not a response";
@@ -111,8 +113,9 @@ std::vector<std::uint8_t> CheckResponse(const Request& request,
                                 frame.exceptionCode);
     }
     if (frame.function != request.function) {
-        throw ResponseError(
-            Message(kOtherFunction, request.unit, frame.function, request.function));
+        // An exception names the function it answers.
+        const auto answered = static_cast<std::uint8_t>(frame.function & ~kExceptionBit);
+        throw ResponseError(Message(kOtherFunction, request.unit, answered, request.function));
     }
     switch (request.function) {
         case kReadHoldingRegisters:

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "cli/ByteText.h"
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
 #include "cli/Values.h"
 #include "core/register_types.h"
+#include "device/Port.h"
 #include "modbus/Codes.h"
+#include "modbus/Codec.h"
+#include "modbus/Fault.h"
 
 namespace cli {
 
@@ -41,7 +45,7 @@ ReadPlan PlanRead(const Options& options, std::string_view command) {
                      : 1;
     const long long registers = static_cast<long long>(plan.count) * width;
     if (plan.start + registers > kRegisters) {
-        throw UsageError(std::to_string(plan.count) + " values of " +
+        throw UsageError(modbus::Counted(plan.count, "value") + " of " +
                          std::string(ShortName(plan.type)) + " from register " +
                          std::to_string(plan.start) + " go beyond register 65535");
     }
@@ -64,29 +68,69 @@ ReadPlan PlanRead(const Options& options, std::string_view command) {
     return plan;
 }
 
-std::unique_ptr<device::Link> OpenLink(const Options& options, Console& console) {
-    auto link = std::make_unique<device::Link>(options.device.link);
+DeviceLink::DeviceLink(const Options& options, Console& console)
+    : line_(device::MakeLine(options.device.link, console.interrupted)),
+      exchange_(*line_, device::ExchangeSettingsOf(options.device.link), console.interrupted) {
     if (options.device.trace) {
-        link->SetTrace([&console](bool sent, std::span<const std::uint8_t> frame) {
-            console.err.Write((sent ? "> " : "< ") + BytesText(frame) + "\n");
+        exchange_.SetTrace([&console](modbus::TraceMark mark, std::span<const std::uint8_t> bytes,
+                                      std::string_view note) {
+            std::string line = mark == modbus::TraceMark::kSent ? "> " : "< ";
+            line += BytesText(bytes);
+            if (!note.empty()) {
+                line += "  # ";
+                line += note;
+            }
+            line += '\n';
+            console.err.Write(line);
         });
     }
-    return link;
 }
 
 void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console) {
+    const modbus::RtuCodec rtu;
+    const modbus::TcpCodec tcp;
+    std::uint16_t transaction = 1;
     for (const modbus::Request& request : requests) {
-        console.out.Write(BytesText(modbus::RequestFrame(request)) + "\n");
+        const modbus::Codec& codec =
+            request.transport == modbus::Transport::Tcp ? static_cast<const modbus::Codec&>(tcp)
+                                                        : rtu;
+        console.out.Write(BytesText(codec.Frame(request, transaction++)) + "\n");
     }
 }
 
-std::vector<std::uint8_t> ReadRegisters(device::Link& link, const ReadPlan& plan,
+int RunDevice(const Options& options, Console& console, const Schema& schema,
+              std::size_t errorColumn, const std::function<void(Record&)>& fill,
+              const DeviceWork& work) {
+    if (console.catchInterrupts != nullptr) {
+        console.catchInterrupts();
+    }
+    const std::unique_ptr<Printer> printer = options.format->make(schema, console.out);
+    Record record(schema);
+    printer->Begin();
+    std::string message;
+    try {
+        DeviceLink device(options, console);
+        return work(device, *printer, record);
+    } catch (const modbus::ExchangeError& e) {
+        message = e.what();
+    } catch (const modbus::FrameError& e) {
+        message = e.what();
+    }
+    Report(console, message);
+    record.Clear();
+    fill(record);
+    record.Set(errorColumn, message);
+    printer->Failure(record);
+    return 1;
+}
+
+std::vector<std::uint8_t> ReadRegisters(modbus::Exchange& exchange, const ReadPlan& plan,
                                         std::chrono::microseconds& slowest) {
     std::vector<std::uint8_t> data;
     slowest = {};
     for (const modbus::Request& request : plan.requests) {
         std::chrono::microseconds elapsed{};
-        const std::vector<std::uint8_t> part = link.Exchange(request, elapsed);
+        const std::vector<std::uint8_t> part = exchange.Transact(request, elapsed);
         data.insert(data.end(), part.begin(), part.end());
         slowest = std::max(slowest, elapsed);
     }
@@ -125,17 +169,11 @@ std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& dat
     return failed;
 }
 
-int FailRead(Console& console, Printer& printer, Record& record, const ReadPlan& plan,
-             std::string_view message) {
-    Report(console, message);
+void FillRead(Record& record, const ReadPlan& plan) {
     const ValueColumns c(record.schema());
-    record.Clear();
     record.SetNumber(c.unit, plan.unit);
     record.Set(c.type, ShortName(plan.type));
     record.Set(c.order, OrderName(plan.order, plan.type));
-    record.Set(c.error, message);
-    printer.Failure(record);
-    return 1;
 }
 
 void Report(Console& console, std::string_view message) {

@@ -1,10 +1,12 @@
-// What the commands that talk to a device share: the requests of a read, the link with its trace,
-// the records of the values read, and the report of a failure.
+// What the commands that talk to a device share: the requests of a read, the device's exchange
+// with its trace, the one runner of a device command (its printer, its failure record, its exit
+// code), and the records of the values read.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +15,8 @@
 #include "cli/Options.h"
 #include "cli/Record.h"
 #include "cli/Run.h"
-#include "device/Link.h"
+#include "modbus/Exchange.h"
+#include "modbus/Line.h"
 #include "modbus/Response.h"
 
 namespace cli {
@@ -22,7 +25,8 @@ namespace cli {
 // addresses are counted, the trace of its frames.
 inline constexpr OptionId kConnectionOptions[] = {
     OptionId::Tcp,      OptionId::Rtu,     OptionId::Baud,    OptionId::Parity, OptionId::DataBits,
-    OptionId::StopBits, OptionId::Timeout, OptionId::Retries, OptionId::Base,   OptionId::Trace};
+    OptionId::StopBits, OptionId::Timeout, OptionId::Retries, OptionId::Gap,    OptionId::Base,
+    OptionId::Trace};
 
 // A device command's options: the connection's and its own.
 template <std::size_t N>
@@ -56,16 +60,41 @@ struct ReadPlan {
 // for a missing or wrong operand, registers beyond 65535, or a str without --width.
 ReadPlan PlanRead(const Options& options, std::string_view command);
 
-// The link to the device of the options, its frames traced on standard error with --trace.
-// Throws device::DeviceError.
-std::unique_ptr<device::Link> OpenLink(const Options& options, Console& console);
+// The device of the options: its line, not yet open, and the exchange over it, which a signal
+// interrupts once the command catches them, its bytes traced on standard error with --trace:
+// "> 01 03 00 00 00 02 C4 0B" written, "< 01 03 04 00 07 00 08 ..." taken, and what was received
+// but not taken with a note: "< 01 03 02 00 07 F9 86  # skipped: from unit 2".
+class DeviceLink {
+public:
+    DeviceLink(const Options& options, Console& console);
+    modbus::Exchange& exchange() { return exchange_; }
+    std::string Where() const { return line_->Where(); }
 
-// The frames of the requests, one a line as `frame` reads them, for --dry-run.
+private:
+    std::unique_ptr<modbus::Line> line_;
+    modbus::Exchange exchange_;
+};
+
+// The frames of the requests, one a line as `frame` reads them, for --dry-run; TCP requests with
+// the transaction ids that they would carry on a new connection, 1 on.
 void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console);
 
+// A device command's work once its printer has begun: it puts its records and gives the exit
+// code; an ExchangeError or FrameError that it lets out ends it.
+using DeviceWork = std::function<int(DeviceLink& device, Printer& printer, Record& record)>;
+
+// The one runner of a device command: catches signals from here on (a wait ends "interrupted"),
+// makes and begins the printer of the options' format, and runs `work`. A fault that ends the
+// work is reported on standard error ("zrv-cli: no answer from unit 1 within 300 ms") and written
+// as a failure record, in every format: `fill` sets the fields that the command's records carry
+// (unit, type, ...), then the message goes in `errorColumn`. Gives the work's exit code, or 1.
+int RunDevice(const Options& options, Console& console, const Schema& schema,
+              std::size_t errorColumn, const std::function<void(Record&)>& fill,
+              const DeviceWork& work);
+
 // Sends each request of the plan and gives the register data of them all, in order; `slowest`
-// is the longest time from request to answer. Throws what Link::Exchange throws.
-std::vector<std::uint8_t> ReadRegisters(device::Link& link, const ReadPlan& plan,
+// is the longest time from request to answer. Throws what Exchange::Transact throws.
+std::vector<std::uint8_t> ReadRegisters(modbus::Exchange& exchange, const ReadPlan& plan,
                                         std::chrono::microseconds& slowest);
 
 // The columns of a value read: read's records, and watch's after its time and poll.
@@ -91,10 +120,8 @@ struct ValueColumns {
 std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& data, Record& record,
                       Printer& out);
 
-// A read that got no values: its record of unit, type, order and `message` as the error, the
-// message on standard error. Gives the exit code, 1.
-int FailRead(Console& console, Printer& printer, Record& record, const ReadPlan& plan,
-             std::string_view message);
+// The fields of every value record of the plan: unit, type and order.
+void FillRead(Record& record, const ReadPlan& plan);
 
 // "zrv-cli: MESSAGE" on standard error.
 void Report(Console& console, std::string_view message);

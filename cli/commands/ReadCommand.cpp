@@ -2,7 +2,7 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/commands/Device.h"
-#include "device/Error.h"
+#include "modbus/Error.h"
 
 namespace cli {
 
@@ -14,33 +14,33 @@ constexpr auto kOptions =
                     OptionId::Width, OptionId::Shortest, OptionId::DryRun, OptionId::Format,
                     OptionId::Separator, OptionId::LocaleDecimal});
 
+// clang-format off
+constexpr char kNotConverted[] = "{} of the {} read cannot be converted";
+// clang-format on
+
 int Run(const Options& options, Console& console) {
     const ReadPlan plan = PlanRead(options, "read");
     if (options.device.dryRun) {
         WriteDryRun(plan.requests, console);
         return 0;
     }
-    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
-    Record record(kSchema);
-    printer->Begin();
-    try {
-        const std::unique_ptr<device::Link> link = OpenLink(options, console);
-        std::chrono::microseconds slowest{};
-        const std::vector<std::uint8_t> data = ReadRegisters(*link, plan, slowest);
-        printer->BeginInput();
-        const std::size_t failed = PutValues(plan, data, record, *printer);
-        printer->EndInput();
-        if (failed > 0) {
-            Report(console, std::to_string(failed) + " of the " + std::to_string(plan.count) +
-                                " values read cannot be converted");
-            return 1;
-        }
-        return 0;
-    } catch (const device::DeviceError& e) {
-        return FailRead(console, *printer, record, plan, e.what());
-    } catch (const modbus::FrameError& e) {
-        return FailRead(console, *printer, record, plan, e.what());
-    }
+    const ValueColumns c(kSchema);
+    return RunDevice(
+        options, console, kSchema, c.error, [&plan](Record& record) { FillRead(record, plan); },
+        [&](DeviceLink& device, Printer& printer, Record& record) {
+            std::chrono::microseconds slowest{};
+            const std::vector<std::uint8_t> data =
+                ReadRegisters(device.exchange(), plan, slowest);
+            printer.BeginInput();
+            const std::size_t failed = PutValues(plan, data, record, printer);
+            printer.EndInput();
+            if (failed > 0) {
+                Report(console, modbus::Message(kNotConverted, failed,
+                                                modbus::Counted(plan.count, "value")));
+                return 1;
+            }
+            return 0;
+        });
 }
 
 }  // namespace

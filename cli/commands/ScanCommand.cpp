@@ -3,7 +3,8 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/commands/Device.h"
-#include "device/Error.h"
+#include "modbus/Error.h"
+#include "modbus/Fault.h"
 #include "modbus/Codes.h"
 
 namespace cli {
@@ -29,6 +30,72 @@ std::string Milliseconds(std::chrono::microseconds t) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%.1f", static_cast<double>(t.count()) / 1000.0);
     return std::string(text, static_cast<std::size_t>(n));
+}
+
+// clang-format off
+constexpr char kNoneFound[] = "no unit of {} answered";
+constexpr char kProgress[] = "\rscanning unit {} of {}, {} found ";
+constexpr char kUnitFault[] = "unit {}: {}";
+// clang-format on
+
+void ClearProgress(Console& console) {
+    if (console.errIsTerminal) {
+        console.err.Write("\r\x1b[K");
+    }
+}
+
+// Asks each unit in turn and lists those that answered; a unit's fault never ends the scan (a
+// closed connection is made again for the next unit). Gives how many answered.
+std::size_t Ask(const std::vector<modbus::Request>& requests, const std::string& range,
+                DeviceLink& link, Console& console, Printer& printer, Record& record) {
+    std::size_t found = 0;
+    for (const modbus::Request& request : requests) {
+        if (console.errIsTerminal) {
+            console.err.Write(modbus::Message(kProgress, request.unit, range, found));
+            console.err.Flush();
+        }
+        record.Clear();
+        record.SetNumber(kUnit, request.unit);
+        record.SetNumber(kAddress, request.start);
+        std::chrono::microseconds elapsed{};
+        try {
+            const std::vector<std::uint8_t> data = link.exchange().Transact(request, elapsed);
+            record.Set(kBytes, BytesText(data));
+        } catch (const modbus::ExchangeError& e) {
+            switch (e.fault()) {
+                case modbus::Fault::kException: {
+                    // An exception is an answer: the unit is there.
+                    record.SetNumber(kException, e.exceptionCode());
+                    const std::string_view meaning = modbus::ExceptionMeaning(e.exceptionCode());
+                    record.Set(kExceptionText, meaning);
+                    record.SetShown(kException,
+                                    std::to_string(e.exceptionCode()) + " " + std::string(meaning));
+                    break;
+                }
+                case modbus::Fault::kCut:
+                case modbus::Fault::kMalformed:
+                    // Something answered, if not well.
+                    record.Set(kError, e.what());
+                    break;
+                case modbus::Fault::kClosed:
+                    ClearProgress(console);
+                    Report(console, modbus::Message(kUnitFault, request.unit, e.what()));
+                    continue;
+                case modbus::Fault::kNoAnswer:
+                case modbus::Fault::kOtherUnit:
+                    continue;  // not there: what answered was another unit
+                case modbus::Fault::kRefused:
+                case modbus::Fault::kInterrupted:
+                    throw;
+            }
+        } catch (const modbus::FrameError& e) {
+            record.Set(kError, e.what());
+        }
+        record.Set(kTimeMs, Milliseconds(elapsed));
+        ++found;
+        printer.Put(record);
+    }
+    return found;
 }
 
 int Run(const Options& options, Console& console) {
@@ -58,65 +125,29 @@ int Run(const Options& options, Console& console) {
         WriteDryRun(requests, console);
         return 0;
     }
-    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
-    Record record(kSchema);
-    printer->Begin();
-    printer->BeginInput();
-    std::size_t found = 0;
     const std::string range =
         std::to_string(device.firstUnit) + "-" + std::to_string(device.lastUnit);
-    try {
-        const std::unique_ptr<device::Link> link = OpenLink(options, console);
-        for (const modbus::Request& request : requests) {
-            if (console.errIsTerminal) {
-                console.err.Write("\rscanning unit " + std::to_string(request.unit) + " of " +
-                                  range + ", " + std::to_string(found) + " found ");
-                console.err.Flush();
-            }
-            record.Clear();
-            record.SetNumber(kUnit, request.unit);
-            record.SetNumber(kAddress, request.start);
-            std::chrono::microseconds elapsed{};
-            try {
-                const std::vector<std::uint8_t> data = link->Exchange(request, elapsed);
-                record.Set(kBytes, BytesText(data));
-            } catch (const modbus::ExceptionResponse& e) {
-                // An exception is an answer: the unit is there.
-                record.SetNumber(kException, e.code());
-                const std::string_view meaning = modbus::ExceptionMeaning(e.code());
-                record.Set(kExceptionText, meaning);
-                record.SetShown(kException, std::to_string(e.code()) + " " + std::string(meaning));
-            } catch (const modbus::ResponseError& e) {
-                // Something answered, if not well.
-                record.Set(kError, e.what());
-            } catch (const device::DeviceError& e) {
-                const std::string message = e.what();
-                if (message.starts_with("no answer from unit")) {
-                    continue;
-                }
-                throw;
-            }
-            record.Set(kTimeMs, Milliseconds(elapsed));
-            ++found;
-            printer->Put(record);
-        }
-    } catch (const device::DeviceError& e) {
-        if (console.errIsTerminal) {
-            console.err.Write("\r\x1b[K");
-        }
-        printer->EndInput();
-        Report(console, e.what());
-        return 1;
-    }
-    if (console.errIsTerminal) {
-        console.err.Write("\r\x1b[K");
-    }
-    printer->EndInput();
-    if (found == 0) {
-        Report(console, "no unit of " + range + " answered");
-        return 1;
-    }
-    return 0;
+    const auto fill = [&](Record& record) { record.SetNumber(kAddress, address); };
+    return RunDevice(options, console, kSchema, kError, fill,
+                     [&](DeviceLink& link, Printer& printer, Record& record) {
+                         printer.BeginInput();
+                         const std::size_t found = [&] {
+                             try {
+                                 return Ask(requests, range, link, console, printer, record);
+                             } catch (...) {
+                                 ClearProgress(console);
+                                 printer.EndInput();
+                                 throw;
+                             }
+                         }();
+                         ClearProgress(console);
+                         printer.EndInput();
+                         if (found == 0) {
+                             Report(console, modbus::Message(kNoneFound, range));
+                             return 1;
+                         }
+                         return 0;
+                     });
 }
 
 }  // namespace

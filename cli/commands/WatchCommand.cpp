@@ -9,7 +9,8 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/commands/Device.h"
-#include "device/Error.h"
+#include "modbus/Error.h"
+#include "modbus/Fault.h"
 
 namespace cli {
 
@@ -127,16 +128,16 @@ void SleepUntil(Clock::time_point until, Console& console) {
     }
 }
 
-int Run(const Options& options, Console& console) {
-    const ReadPlan plan = PlanRead(options, "watch");
-    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
-    Record record(kSchema);
+// clang-format off
+constexpr char kPollFailed[] = "poll {}: {}";
+constexpr char kConnectedAgain[] = "poll {}: connected again to {}";
+constexpr char kValueFailed[] = "a value cannot be converted";
+// clang-format on
+
+int Poll(const Options& options, Console& console, const ReadPlan& plan, DeviceLink& device,
+         Printer& printer, Record& record) {
     const ValueColumns c(kSchema);
-    if (console.catchInterrupts != nullptr) {
-        console.catchInterrupts();
-    }
-    printer->Begin();
-    std::unique_ptr<device::Link> link;
+    modbus::Exchange& exchange = device.exchange();
     ResponseTimes times;
     long long polls = 0;
     long long failures = 0;
@@ -151,35 +152,40 @@ int Run(const Options& options, Console& console) {
         record.Clear();
         record.Set(kTime, time);
         record.SetNumber(kPoll, static_cast<unsigned long long>(poll));
-        printer->BeginInput();
+        const int connections = exchange.Connections();
         std::string error;
+        std::vector<std::uint8_t> data;
         try {
-            if (!link) {
-                link = OpenLink(options, console);
-            }
             std::chrono::microseconds slowest{};
-            const std::vector<std::uint8_t> data = ReadRegisters(*link, plan, slowest);
+            data = ReadRegisters(exchange, plan, slowest);
             times.Add(slowest);
-            if (PutValues(plan, data, record, *printer) > 0) {
-                error = "a value cannot be converted";
+        } catch (const modbus::ExchangeError& e) {
+            if (e.fault() == modbus::Fault::kInterrupted) {
+                break;  // not a poll: it was not let end
             }
-        } catch (const device::DeviceError& e) {
-            link.reset();  // connect again at the next poll
             error = e.what();
         } catch (const modbus::FrameError& e) {
             error = e.what();
         }
-        if (!error.empty() && record.Get(c.value).empty() && record.Get(c.error).empty()) {
+        if (connections > 0 && exchange.Connections() > connections) {
+            Report(console, modbus::Message(kConnectedAgain, poll, device.Where()));
+        }
+        printer.BeginInput();
+        if (error.empty()) {
+            if (PutValues(plan, data, record, printer) > 0) {
+                error = kValueFailed;
+            }
+        } else {
             record.SetNumber(c.unit, plan.unit);
             record.Set(c.error, error);
             record.SetShown(c.value, error);
-            printer->Put(record);
+            printer.Put(record);
         }
-        printer->EndInput();
+        printer.EndInput();
         ++polls;
         if (!error.empty()) {
             ++failures;
-            Report(console, "poll " + std::to_string(poll) + ": " + error);
+            Report(console, modbus::Message(kPollFailed, poll, error));
         }
         if (options.device.count && poll == *options.device.count) {
             break;
@@ -196,7 +202,7 @@ int Run(const Options& options, Console& console) {
         }
         SleepUntil(next, console);
     }
-    std::string summary = std::to_string(polls) + (polls == 1 ? " poll, " : " polls, ") +
+    std::string summary = modbus::Counted(static_cast<std::size_t>(polls), "poll") + ", " +
                           std::to_string(failures) + " failed";
     if (times.Count() > 0) {
         summary += "; response time min " + Ms(times.MinMs()) + ", median " + Ms(times.MedianMs()) +
@@ -204,6 +210,16 @@ int Run(const Options& options, Console& console) {
     }
     Report(console, summary);
     return failures > 0 ? 1 : 0;
+}
+
+int Run(const Options& options, Console& console) {
+    const ReadPlan plan = PlanRead(options, "watch");
+    const ValueColumns c(kSchema);
+    return RunDevice(
+        options, console, kSchema, c.error, [&plan](Record& record) { FillRead(record, plan); },
+        [&](DeviceLink& device, Printer& printer, Record& record) {
+            return Poll(options, console, plan, device, printer, record);
+        });
 }
 
 }  // namespace

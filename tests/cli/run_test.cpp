@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <modbus.h>
 
 #include "cli/ByteText.h"
 #include "cli/Table.h"
@@ -186,14 +185,10 @@ TEST_F(Cli, UsageErrorsExitTwoAndReadNothing) {
     EXPECT_NE(help.out.find("Examples:"), std::string::npos);
 }
 
-// --version names the libmodbus of the header the program was built with; it is the one linked.
-TEST_F(Cli, VersionNamesTheLinkedLibmodbus) {
-    const std::string linked = std::to_string(libmodbus_version_major) + "." +
-                               std::to_string(libmodbus_version_minor) + "." +
-                               std::to_string(libmodbus_version_micro);
+TEST_F(Cli, Version) {
     const auto r = RunCli({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zrv-cli 1.0.0.0\nuses libmodbus " + linked + " (LGPL-2.1-or-later)\n");
+    EXPECT_EQ(r.out, "zrv-cli 1.0.0.0\n");
 }
 
 // What split writes comes back from combine and the other way round, the texts that are no
@@ -462,6 +457,70 @@ TEST_F(Cli, FrameInTextAndExitCode) {
                              "9A 9B,DB 2A,false,s16,AB,0,1,FF FF,-1,\n"),
               std::string::npos)
         << write.out;
+}
+
+// A line of --trace reads as the bytes in it: the mark of a frame sent or received and the note
+// of bytes not taken are left out, whether the line comes on standard input or as operands. The
+// same line's bare bytes give the same record in every field; other text fails as it always did.
+TEST_F(Cli, FrameReadsTheLinesOfTrace) {
+    struct Row {
+        std::string line;
+        std::string bytes;  // what the line must read as
+        int status;         // of the bare bytes: 0 for a frame read whole
+    } rows[] = {
+        {"> 00 01 00 00 00 06 01 03 00 00 00 02", "00 01 00 00 00 06 01 03 00 00 00 02", 0},
+        {"< 00 01 00 00 00 07 01 03 04 00 00 2A D3", "00 01 00 00 00 07 01 03 04 00 00 2A D3", 0},
+        {"> 01 03 00 00 00 01 84 0A", "01 03 00 00 00 01 84 0A", 0},
+        {"< 01 03 04 40 49  # cut", "01 03 04 40 49", 1},
+        {"< 00 02 00 00 00 05 01 03 02 00 07  # skipped: for transaction 2, not 3",
+         "00 02 00 00 00 05 01 03 02 00 07", 0},
+        {"< 01 03 00 00 00 01 84 0B  # wrong CRC", "01 03 00 00 00 01 84 0B", 1},
+        {"01 03 00 00 00 01 84 0A  # a note without a mark", "01 03 00 00 00 01 84 0A", 0},
+        {"01 03 00 00 00 01 84 0A#glued", "01 03 00 00 00 01 84 0A", 0},
+        {"  > 01 03 00 00 00 01 84 0A", "01 03 00 00 00 01 84 0A", 0},
+    };
+    for (const Row& row : rows) {
+        const auto bare = RunCli({"frame", "-f", "json"}, row.bytes + "\n");
+        ASSERT_EQ(bare.status, row.status) << row.bytes << ": " << bare.err;
+        const bool shown = bare.out.find("\"frame\":\"" + row.bytes + "\"") != std::string::npos;
+        ASSERT_TRUE(shown || row.status == 1) << row.bytes << ": " << bare.out;
+        const auto traced = RunCli({"frame", "-f", "json"}, row.line + "\n");
+        EXPECT_EQ(traced.out, bare.out) << row.line;
+        EXPECT_EQ(traced.err, bare.err) << row.line;
+        EXPECT_EQ(traced.status, bare.status) << row.line;
+        const auto operand = RunCli({"frame", "-f", "json", std::string_view(row.line)});
+        EXPECT_EQ(operand.out, bare.out) << row.line;
+    }
+    // A request and its answer as --trace writes them, one record each.
+    const auto exchange =
+        RunCli({"frame", "-t", "f32"}, "> 01 03 00 00 00 02 C4 0B\n< 01 03 04 40 49 99 9A D4 1E\n");
+    EXPECT_EQ(exchange.status, 0) << exchange.err;
+    EXPECT_NE(exchange.out.find("RTU frame  01 03 00 00 00 02 C4 0B\n"), std::string::npos)
+        << exchange.out;
+    EXPECT_NE(exchange.out.find("0       40 49 99 9A  3.15000009536743\n"), std::string::npos)
+        << exchange.out;
+    const auto split = RunCli({"frame", "<", "01", "03", "00", "00", "00", "01", "84", "0A"});
+    EXPECT_EQ(split.status, 0) << "the mark as an operand of its own: " << split.err;
+
+    struct Failing {
+        std::vector<std::string_view> args;
+        std::string input;
+        const char* err;
+    } failing[] = {
+        {{"frame"}, ">01 03 00 00 00 01 84 0A\n", "zrv-cli: line 1: \">01\" is not hex\n"},
+        {{"frame"}, ">> 01 03 00 00 00 01 84 0A\n", "zrv-cli: line 1: \">>\" is not hex\n"},
+        {{"frame"}, "01 03 > 00 00 00 01 84 0A\n", "zrv-cli: line 1: \">\" is not hex\n"},
+        {{"frame"}, "> \n", "zrv-cli: line 1: \">\" is not hex\n"},
+        {{"frame"}, "< # nothing but a note\n", "zrv-cli: line 1: \"<\" is not hex\n"},
+        {{"frame"}, "# a note\n", "zrv-cli: line 1: \"#\" is not hex\n"},
+        {{"combine", "-t", "f32"}, "> 3F 80 00 00\n", "zrv-cli: line 1: \">\" is not hex\n"},
+        {{"decode"}, "3F80 # one\n", "zrv-cli: line 1: \"#\" is not hex\n"},
+    };
+    for (const Failing& row : failing) {
+        const auto r = RunCli(row.args, row.input);
+        EXPECT_EQ(r.status, 1) << row.input;
+        EXPECT_EQ(r.err, row.err) << row.input;
+    }
 }
 
 }  // namespace
