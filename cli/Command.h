@@ -70,6 +70,7 @@ enum class OptionId {
     StopBits,
     Timeout,
     Retries,
+    Gap,
     Unit,
     Input,
     Single,

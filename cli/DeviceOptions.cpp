@@ -1,9 +1,11 @@
 #include "cli/DeviceOptions.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "cli/Errors.h"
+#include "modbus/Error.h"
 
 namespace cli {
 
@@ -12,6 +14,7 @@ namespace {
 constexpr long long kMaxPort = 65535;
 constexpr long long kMaxMilliseconds = 3600000;  // an hour
 constexpr long long kMaxRetries = 100;
+constexpr int kRtuDataBits = 8;
 constexpr long long kMaxUnit = 255;
 constexpr int kMaxSerialUnit = 247;
 constexpr long long kMaxRegister = 65535;
@@ -34,16 +37,21 @@ int Baud(std::string_view text) {
                      "57600, 115200, 230400, 460800 or 921600");
 }
 
+[[noreturn]] void BadTcp(std::string_view value) {
+    throw UsageError(
+        modbus::Message("--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not {}", Quoted(value)));
+}
+
 // HOST, HOST:PORT, [IPV6] or [IPV6]:PORT; an address with several colons and no brackets is an
-// IPv6 address without a port.
+// IPv6 address without a port. A colon with no port after it is a slip, not port 502.
 void TakeTcp(DeviceOptions& options, std::string_view value) {
     std::string_view host = value;
-    std::string_view port;
+    std::optional<std::string_view> port;
     if (value.starts_with('[')) {
         const std::size_t close = value.find(']');
         if (close == std::string_view::npos ||
             (close + 1 < value.size() && value[close + 1] != ':')) {
-            throw UsageError("--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not " + Quoted(value));
+            BadTcp(value);
         }
         host = value.substr(1, close - 1);
         if (close + 1 < value.size()) {
@@ -55,12 +63,12 @@ void TakeTcp(DeviceOptions& options, std::string_view value) {
         host = value.substr(0, colon);
         port = value.substr(colon + 1);
     }
-    if (host.empty()) {
-        throw UsageError("--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not " + Quoted(value));
+    if (host.empty() || (port && port->empty())) {
+        BadTcp(value);
     }
     options.link.transport = modbus::Transport::Tcp;
     options.link.host = std::string(host);
-    options.link.port = port.empty() ? "502" : std::to_string(Number(port, 1, kMaxPort, "port"));
+    options.link.port = port ? std::to_string(Number(*port, 1, kMaxPort, "port")) : "502";
     options.connection = true;
 }
 
@@ -99,7 +107,13 @@ void TakeDeviceOption(DeviceOptions& options, OptionId id, std::string_view valu
             }
             throw UsageError("unknown parity " + Quoted(value) + ": none, even or odd");
         case OptionId::DataBits:
-            options.link.dataBits = static_cast<int>(Number(value, 7, 8, "--data-bits"));
+            // Taken for the scripts that name the default; a 7-bit line cannot carry RTU frames.
+            if (value != "8") {
+                throw UsageError(modbus::Message(
+                    "MODBUS RTU bytes have 8 data bits: --data-bits takes 8, not {}",
+                    Quoted(value)));
+            }
+            options.link.dataBits = kRtuDataBits;
             return;
         case OptionId::StopBits:
             options.link.stopBits = static_cast<int>(Number(value, 1, 2, "--stop-bits"));
@@ -110,6 +124,10 @@ void TakeDeviceOption(DeviceOptions& options, OptionId id, std::string_view valu
             return;
         case OptionId::Retries:
             options.link.retries = static_cast<int>(Number(value, 0, kMaxRetries, "--retries"));
+            return;
+        case OptionId::Gap:
+            options.link.gap =
+                std::chrono::milliseconds(Number(value, 0, kMaxMilliseconds, "--gap"));
             return;
         case OptionId::Unit:
             options.unit = static_cast<int>(Number(value, 0, kMaxUnit, "--unit"));

@@ -27,9 +27,12 @@ struct DeviceOptions {
 };
 
 // Takes the value of a device option into `options`. Throws UsageError for a value out of its
-// range: a port that is no number 1-65535, a baud rate that is not one of the usual ones (1200 to
-// 921600), a parity, data or stop bits that serial lines do not have, a unit beyond 255.
-// TakeDeviceOption(o, OptionId::Tcp, "[::1]:1502") sets host "::1" and port "1502".
+// range: a --tcp whose colon has no port after it ("host:", "[::1]:"), a port that is no number
+// 1-65535, a baud rate that is not one of the usual ones (1200 to 921600), a parity or stop bits
+// that serial lines do not have, data bits other than the 8 of MODBUS RTU, a unit beyond 255, a
+// --timeout, --gap or --interval beyond an hour.
+// TakeDeviceOption(o, OptionId::Tcp, "[::1]:1502") sets host "::1" and port "1502";
+// TakeDeviceOption(o, OptionId::Gap, "50") sets link.gap to 50 ms.
 void TakeDeviceOption(DeviceOptions& options, OptionId id, std::string_view value);
 
 // A decimal number in [low, high], else UsageError naming `what`: Number("1502", 1, 65535,

@@ -6,8 +6,12 @@
 
 namespace cli {
 
-// A JSON string: the text between quotes, with the quote, the backslash and the control characters
-// escaped; other bytes, UTF-8 included, as they are. JsonString("a\"b") == "\"a\\\"b\"".
+// A JSON string, always valid UTF-8: the text between quotes, the quote and the backslash escaped
+// by a backslash, the control characters (U+0000-U+001F, DEL and U+0080-U+009F) as "\u00xx", each
+// byte of no valid UTF-8 sequence (a stray, cut, overlong or surrogate one; a path in a message
+// may hold any bytes) as "\ufffd", the replacement character, and valid UTF-8 as it is.
+// JsonString("a\"b") == "\"a\\\"b\"", JsonString("\x1F\xC3\xA4\xFF") ==
+// "\"\\u001f\xC3\xA4\\ufffd\"".
 std::string JsonString(std::string_view text);
 void AppendJsonString(std::string_view text, std::string& out);
 

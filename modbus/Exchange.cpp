@@ -112,7 +112,7 @@ std::vector<std::uint8_t> Exchange::Transact(const Request& request, microsecond
 
 std::vector<std::uint8_t> Exchange::Once(const Request& request, microseconds& elapsed) {
     Open();
-    Prepare();
+    Prepare(request);
     const std::uint16_t transaction = transaction_;
     const std::vector<std::uint8_t> frame = codec_->Frame(request, transaction);
     if (!rtu_) {
@@ -139,15 +139,18 @@ std::vector<std::uint8_t> Exchange::Once(const Request& request, microseconds& e
     return Await(request, transaction, sent, elapsed);
 }
 
-void Exchange::Prepare() {
+void Exchange::Prepare(const Request& request) {
     Clock::time_point until = quietUntil_;
     if (settings_.gap.count() > 0) {
         until = std::max(until, lastByte_ + settings_.gap);
     }
+    // After a failure only time tells a late answer from the answer of the same unit asked again;
+    // another unit's is told by its address.
+    const bool late = rtu_ && failed_ && request.unit == failedUnit_;
     const microseconds silence =
-        failed_ ? std::chrono::duration_cast<microseconds>(settings_.timeout) : Silence();
+        late ? std::chrono::duration_cast<microseconds>(settings_.timeout) : Silence();
     if (rtu_) {
-        until = std::max(until, lastByte_ + silence);
+        until = std::max(until, std::max(lastByte_, late ? failedAt_ : lastByte_) + silence);
     }
     std::vector<std::uint8_t> early;
     while (Clock::now() < until) {
@@ -203,7 +206,7 @@ std::vector<std::uint8_t> Exchange::Await(const Request& request, std::uint16_t 
                 const std::uint16_t length = Word(buffer_, 4);
                 buffer_.clear();
                 line_.Close();  // the stream is out of step
-                failed_ = true;
+                Failed(request.unit);
                 throw ExchangeError(Fault::kMalformed,
                                     Message(kBrokenHeader, request.unit, protocol, length));
             }
@@ -265,7 +268,7 @@ std::vector<std::uint8_t> Exchange::Await(const Request& request, std::uint16_t 
                 Trace(TraceMark::kFailed, buffer_, kFailedInterrupted);
                 buffer_.clear();
             }
-            failed_ = true;
+            Failed(request.unit);
             throw;
         }
         bool closed = false;
@@ -277,12 +280,12 @@ std::vector<std::uint8_t> Exchange::Await(const Request& request, std::uint16_t 
                 buffer_.clear();
             }
             line_.Close();
-            failed_ = true;
+            Failed(request.unit);
             throw ExchangeError(Fault::kClosed, Message(kClosed, line_.Where(), request.unit));
         }
     }
     // The deadline passed with no answer of this request's.
-    failed_ = true;
+    Failed(request.unit);
     const std::size_t received = noise_.size() + buffer_.size();
     TraceNoise();
     if (!buffer_.empty()) {
@@ -352,6 +355,12 @@ void Exchange::Wait(Clock::time_point until, std::vector<std::uint8_t>& into, bo
         case Got::kNothing:
             break;
     }
+}
+
+void Exchange::Failed(std::uint8_t unit) {
+    failed_ = true;
+    failedUnit_ = unit;
+    failedAt_ = Clock::now();
 }
 
 void Exchange::CheckInterrupted() {

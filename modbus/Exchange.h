@@ -5,9 +5,11 @@
 //   connection); a frame of another id is skipped.
 // - RTU: the input is dropped on opening and before every request; within the wait a frame of
 //   another unit or another function is skipped. Before a request the line must have been silent
-//   for 3.5 characters (1.75 ms above 19200 baud), and, after an answer that failed, for the
-//   whole timeout, so that a late answer is not taken for the next request's. A broadcast (unit
-//   0) is followed by a turnaround delay of kTurnaround, or the gap if longer.
+//   for 3.5 characters (1.75 ms above 19200 baud), and, after an exchange that failed, before the
+//   same unit is asked again, for a whole timeout from the failure on, so that its late answer is
+//   not taken for the next request's. A broadcast (unit
+//   0) is followed by a turnaround delay of kTurnaround, or the gap if longer. (A late answer of
+//   another unit is told by its address; of the same unit asked again, only time tells.)
 // A fault is tried again up to `retries` more times, but for an exception answer (an answer) and
 // an interrupt; over TCP a try after no answer, a cut answer or a closed connection connects
 // again first.
@@ -73,7 +75,8 @@ public:
 
 private:
     std::vector<std::uint8_t> Once(const Request& request, std::chrono::microseconds& elapsed);
-    void Prepare();
+    void Prepare(const Request& request);
+    void Failed(std::uint8_t unit);
     std::vector<std::uint8_t> Await(const Request& request, std::uint16_t transaction,
                                     Clock::time_point sent, std::chrono::microseconds& elapsed);
     std::vector<std::uint8_t> Take(const Request& request, std::span<const std::uint8_t> frame);
@@ -95,7 +98,9 @@ private:
     std::vector<std::uint8_t> noise_;   // skipped bytes that began no frame, traced together
     Clock::time_point lastByte_{};      // the end of the last byte sent or received
     Clock::time_point quietUntil_{};    // no request before this
-    bool failed_ = false;               // the last exchange failed: wait for a silent line
+    bool failed_ = false;               // the last exchange failed, at failedAt_, with failedUnit_
+    std::uint8_t failedUnit_ = 0;
+    Clock::time_point failedAt_{};
 };
 
 }  // namespace modbus

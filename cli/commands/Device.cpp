@@ -20,6 +20,11 @@ namespace {
 
 constexpr long long kRegisters = 65536;
 
+// clang-format off
+constexpr char kOneBeyond[] = "1 value of {} from register {} goes beyond register 65535";
+constexpr char kBeyond[] = "{} values of {} from register {} go beyond register 65535";
+// clang-format on
+
 }  // namespace
 
 ReadPlan PlanRead(const Options& options, std::string_view command) {
@@ -45,9 +50,10 @@ ReadPlan PlanRead(const Options& options, std::string_view command) {
                      : 1;
     const long long registers = static_cast<long long>(plan.count) * width;
     if (plan.start + registers > kRegisters) {
-        throw UsageError(modbus::Counted(plan.count, "value") + " of " +
-                         std::string(ShortName(plan.type)) + " from register " +
-                         std::to_string(plan.start) + " go beyond register 65535");
+        throw UsageError(plan.count == 1
+                             ? modbus::Message(kOneBeyond, ShortName(plan.type), plan.start)
+                             : modbus::Message(kBeyond, plan.count, ShortName(plan.type),
+                                               plan.start));
     }
     // Whole values in each request: 125 registers of u16, 124 of the 2-register types, 123 of
     // the 3-register types.

@@ -10,6 +10,7 @@
 #include "cli/TypeNames.h"
 #include "cli/Values.h"
 #include "modbus/Codes.h"
+#include "modbus/Error.h"
 #include "modbus/Frame.h"
 
 namespace cli {
@@ -111,10 +112,6 @@ std::string FunctionText(std::uint8_t function) {
     return text;
 }
 
-std::string Registers(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " register" : " registers");
-}
-
 class FrameCommand : public Converter {
 public:
     explicit FrameCommand(const Options& options)
@@ -127,7 +124,13 @@ public:
 
     void Convert(std::string_view input, std::size_t line, Printer& out,
                  Outcome& outcome) override {
-        if (!ReadBytes(input, bytes_, outcome.failure)) {
+        // A line of --trace is its bytes; one of nothing but a mark and a note fails as it is.
+        std::string_view bytes = TraceBytes(input);
+        if (bytes.size() != input.size() &&
+            bytes.find_first_not_of(" \t") == std::string_view::npos) {
+            bytes = input;
+        }
+        if (!ReadBytes(bytes, bytes_, outcome.failure)) {
             return;
         }
         const modbus::Frame frame = modbus::ReadFrame(bytes_, transport_);
@@ -200,10 +203,11 @@ private:
         record_.Set(kOrder, OrderName(order_, type_));
         if (width == 0 || frame.data.size() % width != 0) {
             // The frame is still shown, its CRC checked; only its values cannot be.
-            record_.Set(kError, std::string(ShortName(type_)) + " values take " +
-                                    Registers(width / kRegisterBytes) +
-                                    " each, and the frame holds " +
-                                    Registers(frame.data.size() / kRegisterBytes));
+            record_.Set(
+                kError,
+                modbus::Message("{} values take {} each, and the frame holds {}", ShortName(type_),
+                                modbus::Counted(width / kRegisterBytes, "register"),
+                                modbus::Counted(frame.data.size() / kRegisterBytes, "register")));
             faults.emplace_back(record_.Get(kError));
             return;
         }
@@ -222,8 +226,8 @@ private:
             value.SetShown(kValue, value.Get(kValueError));
             value.SetLabel(kValue, heading);
             if (!value.Get(kValueError).empty()) {
-                faults.push_back("the value at offset " + std::to_string(offset) + ": " +
-                                 std::string(value.Get(kValueError)));
+                faults.push_back(
+                    modbus::Message("the value at offset {}: {}", offset, value.Get(kValueError)));
             }
         }
     }
@@ -244,14 +248,16 @@ std::unique_ptr<Converter> Make(const Options& options) {
 }  // namespace
 
 extern const CommandDef kFrameCommand;
-const CommandDef kFrameCommand{"frame",
-                               "[HEX]...",
-                               "a MODBUS RTU or TCP frame of function 03, 04, 06 or 16, or an\n"
-                               "exception response, with its register data as -t TYPE (u16)",
-                               kOptions,
-                               Operands::OneInput,
-                               kSchema,
-                               &Make,
-                               nullptr};
+const CommandDef kFrameCommand{
+    "frame",
+    "[HEX]...",
+    "a MODBUS RTU or TCP frame of function 03, 04, 06 or 16, or an\n"
+    "exception response, with its register data as -t TYPE (u16); a\n"
+    "line of --trace is read as its frame (\"> 01 03 00 00 00 01 84 0A\")",
+    kOptions,
+    Operands::OneInput,
+    kSchema,
+    &Make,
+    nullptr};
 
 }  // namespace cli

@@ -135,8 +135,7 @@ class Operands(unittest.TestCase):
     def test_version_help_and_usage(self):
         status, stdout, stderr = run(["--version"])
         self.assertEqual((status, stderr), (0, b""))
-        self.assertRegex(stdout.decode(), r"^zrv-cli 1\.0\.0\.0\n"
-                         r"uses libmodbus \d+\.\d+\.\d+ \(LGPL-2\.1-or-later\)\n$")
+        self.assertEqual(stdout.decode(), "zrv-cli 1.0.0.0\n")
         status, stdout, _ = run(["--help"])
         self.assertEqual(status, 0)
         self.assertIn("Examples:", stdout.decode())
@@ -246,6 +245,42 @@ class MachineFormats(unittest.TestCase):
                 errors = {row[0]: row[-1] for row in body if row[-1]}
                 for line, message in failures.items():
                     self.assertEqual(errors.get(line), message, line)
+
+    def test_frame_csv_has_the_error_of_a_value(self):
+        """A value that cannot be converted has its message in the error column of its own row,
+        the other values theirs, and the run exits 1."""
+        data = bytes.fromhex("01 03 08 7F 80 00 01 3F 80 00 00")  # a signalling NaN, then 1.0
+        frame = hex_text(data + crc16(data))
+        status, stdout, stderr = run(["frame", "-t", "f32", "-f", "csv", frame])
+        self.assertEqual(status, 1)
+        self.assertEqual(stderr,
+                         b"zrv-cli: the value at offset 0: Invalid floating point operation\n")
+        rows = list(csv.DictReader(io.StringIO(stdout.decode())))
+        self.assertEqual([(r["offset"], r["bytes"], r["value"], r["error"]) for r in rows], [
+            ("0", "7F 80 00 01", "", "Invalid floating point operation"),
+            ("2", "3F 80 00 00", "%g" % struct.unpack(">f", data[7:11])[0], ""),
+        ])
+        self.assertEqual({(r["frame"], r["crc_good"]) for r in rows}, {(frame, "true")})
+
+    def test_json_is_utf8_whatever_the_input(self):
+        """A field of bytes that are no UTF-8 (an input kept by split, a serial port's path in a
+        message) has U+FFFD for each, so that a strict reader takes every line; CSV keeps the
+        bytes as they are."""
+        status, stdout, _ = run(["split", "-t", "u16", "-f", "json"], b"1\xff\n\xc3\n\x7f\x1f\n")
+        self.assertEqual(status, 1)
+        inputs = [json.loads(line)["input"] for line in stdout.decode("utf-8").splitlines()]
+        self.assertEqual(inputs, ["1\ufffd", "\ufffd", "\x7f\x1f"])
+        self.assertIn(b'"input":"\\u007f\\u001f"', stdout)
+        status, stdout, _ = run(["split", "-t", "u16", "-f", "csv"], b"1\xff\n")
+        self.assertEqual(status, 1)
+        self.assertIn(b"\n1,u16,AB,1\xff,,", stdout)
+        if native():
+            path = os.path.join(os.path.dirname(os.path.abspath(PROGRAM[-1])).encode(),
+                                b"no\xffport")
+            status, stdout, _ = run(["read", "--rtu", os.fsdecode(path), "-f", "json", "0"])
+            self.assertEqual(status, 1)
+            (record,) = [json.loads(line) for line in stdout.decode("utf-8").splitlines()]
+            self.assertIn(os.fsdecode(path).replace("\udcff", "\ufffd"), record["error"])
 
 
 WIDE_ORDERS = {3: ORDER_NAMES[3], 4: ORDER_NAMES[4]}
@@ -403,11 +438,11 @@ class WiderTypes(unittest.TestCase):
 
     def test_doubles_in_every_order(self):
         rng = random.Random(9)
-        rows = [  # the double, the window's text, a note each
+        rows = [  # the double, the window's text given the digits it needs, a note each
             (3.15, "3.15"),
-            (-0.0, "0"),                                     # both zeros "0"
-            (1 / 3, "0.333333333333333"),                    # 15 digits
-            (123456789012345678.0, "1.23456789012346E17"),   # exponent form from 1E15
+            (-0.0, "-0"),                                    # so that it reads back
+            (1 / 3, "0.3333333333333333"),                   # 16 digits, as 15 do not read back
+            (123456789012345678.0, "1.2345678901234568E17"),  # exponent form from 1E15; 17 digits
             (1e15, "1E15"),
             (999999999999999.0, "999999999999999"),
             (-2.5e-5, "-2.5E-5"),                            # and below 1E-4
@@ -434,7 +469,7 @@ class WiderTypes(unittest.TestCase):
                     else:
                         self.assertEqual(struct.pack(">d", back), struct.pack(">d", float(text)),
                                          text)
-                # Random doubles: at most 15 digits, within half a unit of the 15th.
+                # Random doubles: at most 17 digits, reading back to the very bits.
                 data = "".join(hex_text(sent_in(order, struct.pack(">d", v))) + "\n"
                                for v in randoms).encode()
                 status, stdout, _ = run(["combine", "-t", "f64", "-o", order], data)
@@ -442,8 +477,8 @@ class WiderTypes(unittest.TestCase):
                 for got, value in zip(lines(stdout), randoms):
                     if value in (float("inf"), float("-inf")):
                         continue
-                    self.assertLessEqual(significant_digits(got), 15, got)
-                    self.assertLessEqual(abs(float(got) - value), abs(value) * 1e-14 + 5e-324, got)
+                    self.assertLessEqual(significant_digits(got), 17, got)
+                    self.assertEqual(struct.pack(">d", float(got)), struct.pack(">d", value), got)
 
     def test_shortest_reads_back_to_the_same_bits(self):
         rng = random.Random(3)
@@ -506,7 +541,8 @@ class WiderTypes(unittest.TestCase):
                 self.assertEqual([g[:3] for g in got], [e[:3] for e in expected])
                 for (_, _, _, text), (name, order, _, value) in zip(got, expected):
                     if name == "f64":
-                        self.assertLessEqual(abs(float(text) - value), abs(value) * 1e-14, order)
+                        self.assertEqual(struct.pack(">d", float(text)), struct.pack(">d", value),
+                                         order)
                     else:
                         self.assertEqual(int(text), value, (name, order))
                 self.assertEqual([(r["type"], r["order"]) for r in rows[-2:]],
@@ -514,7 +550,7 @@ class WiderTypes(unittest.TestCase):
         status, stdout, _ = run(["decode", "-f", "json", "400921FB54442D18"])
         pi = [json.loads(line)["value"] for line in lines(stdout)
               if json.loads(line)["type"] == "f64"][0]
-        self.assertEqual(pi, "3.14159265358979")
+        self.assertEqual(pi, "3.141592653589793")
         status, _, stderr = run(["decode", "01 02 03"])
         self.assertEqual((status, stderr), (1, b"zrv-cli: decode takes 2, 4, 6 or 8 bytes, not 3\n"))
 

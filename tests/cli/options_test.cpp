@@ -1,11 +1,13 @@
 #include "cli/Options.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/DeviceOptions.h"
 #include "cli/Errors.h"
 #include "cli/TypeNames.h"
 
@@ -202,6 +204,13 @@ TEST(Options, UsageErrors) {
         {{"--help=yes"}, "option --help takes no value"},
         {{"decode", "-lx"}, "option -l takes no value"},
         {{"decode", "-x"}, "unknown option \"-x\""},
+        {{"read", "--tcp", "h:", "0"}, "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"h:\""},
+        {{"read", "--tcp=[::1]:", "0"},
+         "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"[::1]:\""},
+        {{"read", "--rtu", "X", "--data-bits", "7", "0"},
+         "MODBUS RTU bytes have 8 data bits: --data-bits takes 8, not \"7\""},
+        {{"read", "--tcp", "h", "--gap", "3600001", "0"},
+         "--gap \"3600001\" is not a number from 0 to 3600000"},
     };
     for (const Row& row : rows) {
         try {
@@ -209,6 +218,120 @@ TEST(Options, UsageErrors) {
             ADD_FAILURE() << row.message << ": accepted";
         } catch (const cli::UsageError& e) {
             EXPECT_STREQ(e.what(), row.message);
+        }
+    }
+}
+
+// Where the device is: a port after a colon or none at all (502), never an empty one.
+TEST(Options, TcpHostAndPort) {
+    struct Row {
+        const char* value;
+        const char* host;
+        const char* port;
+    } rows[] = {
+        {"h", "h", "502"},
+        {"h:1502", "h", "1502"},
+        {"192.168.1.10:1", "192.168.1.10", "1"},
+        {"h:65535", "h", "65535"},
+        {"[::1]", "::1", "502"},
+        {"[::1]:1502", "::1", "1502"},
+        {"fe80::1", "fe80::1", "502"},
+    };
+    for (const Row& row : rows) {
+        cli::DeviceOptions options;
+        cli::TakeDeviceOption(options, cli::OptionId::Tcp, row.value);
+        EXPECT_EQ(options.link.transport, modbus::Transport::Tcp) << row.value;
+        EXPECT_EQ(options.link.host, row.host) << row.value;
+        EXPECT_EQ(options.link.port, row.port) << row.value;
+        EXPECT_TRUE(options.connection) << row.value;
+    }
+    struct Refused {
+        const char* value;
+        const char* message;
+    } refused[] = {
+        {"h:", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"h:\""},
+        {"[::1]:", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"[::1]:\""},
+        {"[]:", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"[]:\""},
+        {":502", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \":502\""},
+        {"[::1", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"[::1\""},
+        {"[::1]1502", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"[::1]1502\""},
+        {"", "--tcp takes HOST, HOST:PORT or [IPV6]:PORT, not \"\""},
+        {"h:0", "port \"0\" is not a number from 1 to 65535"},
+        {"h:65536", "port \"65536\" is not a number from 1 to 65535"},
+        {"[::1]:x", "port \"x\" is not a number from 1 to 65535"},
+    };
+    for (const Refused& row : refused) {
+        cli::DeviceOptions options;
+        try {
+            cli::TakeDeviceOption(options, cli::OptionId::Tcp, row.value);
+            ADD_FAILURE() << row.value << ": accepted as " << options.link.host << " port "
+                          << options.link.port;
+        } catch (const cli::UsageError& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
+    }
+}
+
+// --gap from 0 to an hour; --data-bits 8 alone, the bits of every MODBUS RTU byte, still taken
+// for the scripts that give it.
+TEST(Options, GapAndDataBits) {
+    struct Row {
+        const char* value;
+        long long ms;
+    } gaps[] = {{"0", 0}, {"1", 1}, {"50", 50}, {"3600000", 3600000}};
+    for (const Row& row : gaps) {
+        cli::DeviceOptions options;
+        options.link.gap = std::chrono::milliseconds(7);
+        cli::TakeDeviceOption(options, cli::OptionId::Gap, row.value);
+        EXPECT_EQ(options.link.gap, std::chrono::milliseconds(row.ms)) << row.value;
+    }
+    for (const char* value : {"3600001", "-1", "1.5", "50ms", "", "x"}) {
+        cli::DeviceOptions options;
+        try {
+            cli::TakeDeviceOption(options, cli::OptionId::Gap, value);
+            ADD_FAILURE() << value << ": accepted";
+        } catch (const cli::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "--gap " + cli::Quoted(value) + " is not a number from 0 to 3600000");
+        }
+    }
+
+    cli::DeviceOptions eight;
+    eight.link.dataBits = 0;
+    cli::TakeDeviceOption(eight, cli::OptionId::DataBits, "8");
+    EXPECT_EQ(eight.link.dataBits, 8);
+    for (const char* value : {"7", "5", "6", "9", "0", "", "x", "8 "}) {
+        cli::DeviceOptions options;
+        try {
+            cli::TakeDeviceOption(options, cli::OptionId::DataBits, value);
+            ADD_FAILURE() << value << ": accepted";
+        } catch (const cli::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "MODBUS RTU bytes have 8 data bits: --data-bits takes 8, not " +
+                          cli::Quoted(value));
+        }
+    }
+}
+
+// Each command that talks to a device takes --gap, and only those.
+TEST(Options, GapIsAConnectionOption) {
+    const std::vector<std::vector<std::string_view>> lines = {
+        {"read", "--tcp", "h", "--gap", "250", "0"},
+        {"write", "--gap=250", "--tcp", "h", "0", "1"},
+        {"watch", "--rtu", "COM1", "--gap", "250", "0"},
+        {"scan", "--tcp", "h", "--gap", "250"},
+    };
+    for (const auto& args : lines) {
+        const cli::Options options = cli::ParseOptions(args);
+        EXPECT_EQ(options.device.link.gap, std::chrono::milliseconds(250)) << args[0];
+    }
+    for (const char* command : {"combine", "split", "decode", "frame", "guess"}) {
+        const std::vector<std::string_view> args = {command, "--gap", "250"};
+        try {
+            cli::ParseOptions(args);
+            ADD_FAILURE() << command << " takes --gap";
+        } catch (const cli::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(command) + " takes no option --gap");
         }
     }
 }
