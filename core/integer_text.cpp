@@ -40,26 +40,30 @@ void AppendSignedText(std::int64_t value, std::string& out) {
     out.append(std::begin(buffer), result.ptr);
 }
 
-TIntegerReading ReadIntegerText(std::string_view text, std::int64_t min, std::uint64_t max) {
-    Digits digits;
-    if (!ScanValueText(text, digits)) {
-        return {itUnreadable, false, 0};
-    }
+namespace {
+
+// The integer of scanned digits, truncated or, when `whole`, refused with itFraction where digits
+// other than 0 follow the point.
+TIntegerReading ReadDigits(const Digits& digits, std::int64_t min, std::uint64_t max, bool whole) {
     // The first nonzero digit, and how many digits stand between it and the point.
     const auto written = static_cast<long long>(digits.integer.size() + digits.fraction.size());
     long long lead = 0;
     while (lead < written && digits.At(lead) == '0') {
         ++lead;
     }
-    const long long whole = static_cast<long long>(digits.integer.size()) + digits.exponent - lead;
-    if (lead == written || whole <= 0) {
-        return {itNumber, false, 0};  // zero digits, or none before the point
+    if (lead == written) {
+        return {itNumber, false, 0};  // zero digits
     }
-    if (whole > kMostDigits) {
+    const long long before = static_cast<long long>(digits.integer.size()) + digits.exponent - lead;
+    if (before <= 0) {
+        // None before the point: zero truncated, within every range, but a fraction all the same.
+        return {whole ? itFraction : itNumber, false, 0};
+    }
+    if (before > kMostDigits) {
         return {itOutOfRange, false, 0};
     }
     std::uint64_t magnitude = 0;
-    for (long long k = lead; k < lead + whole; ++k) {
+    for (long long k = lead; k < lead + before; ++k) {
         const auto digit = static_cast<std::uint64_t>(digits.At(k) - '0');
         if (magnitude > (kMaxMagnitude - digit) / kDecimalBase) {
             return {itOutOfRange, false, 0};
@@ -71,7 +75,32 @@ TIntegerReading ReadIntegerText(std::string_view text, std::int64_t min, std::ui
     if (magnitude > limit) {
         return {itOutOfRange, false, 0};
     }
+    if (whole) {
+        for (long long k = lead + before; k < written; ++k) {
+            if (digits.At(k) != '0') {
+                return {itFraction, false, 0};
+            }
+        }
+    }
     return {itNumber, digits.negative, magnitude};
+}
+
+}  // namespace
+
+TIntegerReading ReadIntegerText(std::string_view text, std::int64_t min, std::uint64_t max) {
+    Digits digits;
+    if (!ScanValueText(text, digits)) {
+        return {itUnreadable, false, 0};
+    }
+    return ReadDigits(digits, min, max, false);
+}
+
+TIntegerReading ReadExactIntegerText(std::string_view text, std::int64_t min, std::uint64_t max) {
+    Digits digits;
+    if (!ScanStrictValueText(text, digits)) {
+        return {itUnreadable, false, 0};
+    }
+    return ReadDigits(digits, min, max, true);
 }
 
 }  // namespace core

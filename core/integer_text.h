@@ -17,7 +17,8 @@ void AppendSignedText(std::int64_t value, std::string& out);
 enum TIntegerText {
     itNumber,      // a value within [min, max]
     itUnreadable,  // not of ReadValueText's grammar
-    itOutOfRange   // of the grammar, but its value, truncated, lies outside [min, max]
+    itOutOfRange,  // of the grammar, but its value, truncated, lies outside [min, max]
+    itFraction     // ReadExactIntegerText's only: within [min, max] truncated, but not whole
 };
 
 // An integer as sign and magnitude, so that both ends of int64 and uint64 fit; zero is never
@@ -37,5 +38,12 @@ struct TIntegerReading {
 // "." as the separator) is itUnreadable.
 // `min` is at most 0.
 TIntegerReading ReadIntegerText(std::string_view text, std::int64_t min, std::uint64_t max);
+
+// ReadIntegerText held to what a device is sent: ScanStrictValueText's grammar, so that ".", "-.",
+// "1e", "1E-" and "1e+" are itUnreadable, and the value whole: a text with a digit other than 0
+// after the point (the exponent applied) is itFraction where its truncation lies within
+// [min, max], itOutOfRange where it does not. "1.9E1" and "19.0" are 19; "1.25E1" is itFraction,
+// "-0.5" and "1e-400" with min 0 too; "-1.5" with min 0 is itOutOfRange; "0.000e400" is 0.
+TIntegerReading ReadExactIntegerText(std::string_view text, std::int64_t min, std::uint64_t max);
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "core/integer_text.h"
 #include "core/shortest_text.h"
 #include "core/value_messages.h"
+#include "core/value_scan.h"
 
 namespace core {
 
@@ -63,6 +65,20 @@ struct Range {
 
 Range RangeOf(TRegisterType type) {
     switch (type) {
+        case rtU16:
+            return {0, std::numeric_limits<std::uint16_t>::max(), "0", "65535"};
+        case rtS16:
+            return {std::numeric_limits<std::int16_t>::min(),
+                    std::numeric_limits<std::int16_t>::max(), "-32768", "32767"};
+        case rtU32:
+            return {0, std::numeric_limits<std::uint32_t>::max(), "0", "4294967295"};
+        case rtS32:
+            return {std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max(), "-2147483648", "2147483647"};
+        case rtMU32:
+            return {0, 655359999, "0", "655359999"};
+        case rtMS32:
+            return {-327689999, 327679999, "-327689999", "327679999"};
         case rtU64:
             return {0, std::numeric_limits<std::uint64_t>::max(), "0", "18446744073709551615"};
         case rtS64:
@@ -171,12 +187,18 @@ TRegisterValue DecodeModulo(TRegisterType type, std::span<const std::uint8_t> ow
     return result;
 }
 
-// The bytes of an integer reading as a type of two's complement or of the modulo-10000 forms, in
-// the type's own order.
+bool IsModulo(TRegisterType type) {
+    return type == rtMU32 || type == rtMS32 || type == rtMU48 || type == rtMS48 || type == rtMU64 ||
+           type == rtMS64;
+}
+
+// The bytes of an integer reading within the range of a type of two's complement or of the
+// modulo-10000 forms, in the type's own order.
 void PutInteger(TRegisterType type, const TIntegerReading& reading, std::span<std::uint8_t> own) {
-    // Two's complement of the magnitude, in unsigned arithmetic, which wraps by definition.
+    // Two's complement of the magnitude, in unsigned arithmetic, which wraps by definition; within
+    // the range, the bytes of the width hold it whole.
     const std::uint64_t bits = reading.negative ? 0 - reading.magnitude : reading.magnitude;
-    if (type == rtU64 || type == rtS64) {
+    if (!IsModulo(type)) {
         PutBigEndian(bits, own);
         return;
     }
@@ -209,8 +231,71 @@ bool ReadReal(std::string_view text, double& value, std::string& error) {
     return true;
 }
 
-// The whole encoding; false with the message for a text that the type cannot take.
-bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int registers,
+// The integer of `text` as `type` in its own order, `own` of the type's width: exact, whole and
+// within the range; false with the message, which names the range, for any other text.
+bool PutExactInteger(TRegisterType type, std::string_view text, std::span<std::uint8_t> own,
+                     std::string& error) {
+    const Range range = RangeOf(type);
+    const std::string_view name = RegisterTypeName(type);
+    const TIntegerReading reading = ReadExactIntegerText(text, range.min, range.max);
+    switch (reading.kind) {
+        case itNumber:
+            PutInteger(type, reading, own);
+            return true;
+        case itUnreadable:
+            error = NotANumberOfTypeMessage(text, name, range.minText, range.maxText);
+            break;
+        case itOutOfRange:
+            error = OutsideRangeMessage(text, name, range.minText, range.maxText);
+            break;
+        case itFraction:
+            error = NotAnIntegerMessage(text, name, range.minText, range.maxText);
+            break;
+    }
+    return false;
+}
+
+// The real of `text` as rtF32 or rtF64 in its own order, `own` of the type's width: the strict
+// grammar or "INF", "-INF", "NAN", rounded to the type, finite where the text is; false with the
+// message for any other text, which names the range by the largest finite value's shortest text:
+// "-3.4028235E38 to 3.4028235E38" for f32.
+bool PutExactReal(TRegisterType type, std::string_view text, std::span<std::uint8_t> own,
+                  std::string& error) {
+    const bool single = type == rtF32;
+    const auto fail = [&](auto message) {
+        std::string highest;
+        AppendShortestText(
+            single ? double{std::numeric_limits<float>::max()} : std::numeric_limits<double>::max(),
+            single, highest);
+        error = message(text, RegisterTypeName(type), "-" + highest, highest);
+        return false;
+    };
+    const TValueReading reading = ReadValueTextOrSpecial(text);
+    TScannedValue scanned;
+    const bool special = reading.kind == vtNumber && !std::isfinite(reading.value);
+    if (reading.kind == vtUnreadable || !(special || ScanStrictValueText(text, scanned))) {
+        return fail(NotANumberOfTypeMessage);
+    }
+    if (reading.kind == vtBeyondRange) {
+        return fail(OutsideRangeMessage);
+    }
+    if (!single) {
+        PutBigEndian(std::bit_cast<std::uint64_t>(reading.value), own);
+        return true;
+    }
+    TCodeBytes code{};
+    try {
+        SplitValue(dtSingle, reading.value, code);  // a NaN read from a text is quiet
+    } catch (const EOverflow&) {
+        return fail(OutsideRangeMessage);
+    }
+    std::copy_n(code.begin(), own.size(), own.begin());
+    return true;
+}
+
+// The whole encoding, `exact` for a device; false with the message for a text that the type
+// cannot take.
+bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int registers, bool exact,
             std::vector<std::uint8_t>& out, std::string& error) {
     if (!IsValidType(type)) {
         throw std::invalid_argument("no such register type");
@@ -220,7 +305,15 @@ bool Encode(TRegisterType type, TByteOrder order, std::string_view text, int reg
     std::string bytes;
     std::span<std::uint8_t> own;
     double real = 0;
-    if (const std::optional<TDataType> windowType = WindowType(type)) {
+    if (exact && type != rtStr) {
+        own =
+            std::span(fixed).first(static_cast<std::size_t>(RegisterCount(type)) * kRegisterBytes);
+        const bool put = type == rtF32 || type == rtF64 ? PutExactReal(type, text, own, error)
+                                                        : PutExactInteger(type, text, own, error);
+        if (!put) {
+            return false;
+        }
+    } else if (const std::optional<TDataType> windowType = WindowType(type)) {
         if (!ReadReal(text, real, error)) {
             return false;
         }
@@ -426,6 +519,8 @@ void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::
         case TRegisterValue::kDouble:
             if (style == rtShortest) {
                 AppendShortestText(value.real, value.kind == TRegisterValue::kSingle, out);
+            } else if (value.kind == TRegisterValue::kDouble) {
+                AppendReadBackText(value.real, out);
             } else {
                 AppendValueText(value.real, out);
             }
@@ -439,14 +534,22 @@ void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::
 void EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
                      std::vector<std::uint8_t>& out) {
     std::string error;
-    if (!Encode(type, order, text, registers, out, error)) {
+    if (!Encode(type, order, text, registers, false, out, error)) {
         throw ERegisterText(error);
     }
 }
 
 bool EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
                      std::vector<std::uint8_t>& out, std::string& error) {
-    return Encode(type, order, text, registers, out, error);
+    return Encode(type, order, text, registers, false, out, error);
+}
+
+void EncodeExactRegisters(TRegisterType type, TByteOrder order, std::string_view text,
+                          int registers, std::vector<std::uint8_t>& out) {
+    std::string error;
+    if (!Encode(type, order, text, registers, true, out, error)) {
+        throw ERegisterText(error);
+    }
 }
 
 }  // namespace core

@@ -107,19 +107,22 @@ struct TRegisterValue {
 TRegisterValue DecodeRegisters(TRegisterType type, TByteOrder order,
                                std::span<const std::uint8_t> sent);
 
-// How reals are written: by the window's 15-digit rule (ValueToText), or as the shortest text that
-// reads back to the same single (kSingle) or double (kDouble).
+// How reals are written: by the window's 15-digit rule (ValueToText), a double given the 16 or 17
+// digits it may need to read back; or as the shortest text that reads back to the same single
+// (kSingle) or double (kDouble).
 enum TRealText { rtWindow, rtShortest };
 
 // The text of a value, appended to `out`. Integers: every digit, a "-" before a negative one.
-// Reals: ValueToText for rtWindow; for rtShortest the fewest significant digits that read back
+// Reals for rtWindow: a single by ValueToText, a double by AppendReadBackText (15, 16 or 17
+// digits, "-0" for minus zero); for rtShortest the fewest significant digits that read back
 // (by TextToValue, then to a single for kSingle) to the same value, laid out as ValueToText lays
 // them out (plain for 1E-4 <= |v| < 1E15, else "E" and the exponent; DecimalSeparator(); "INF",
 // "-INF", "NAN"; "-0" for minus zero, so that it reads back). Text: printable characters as they
 // are (valid UTF-8 included), a backslash as "\\", every other byte (control characters, DEL,
 // C1 controls, the byte order mark U+FEFF, bytes of no valid UTF-8 sequence, a NUL inside) as
 // "\xNN" with two upper-case hex
-// digits. Single 0.1 (3D CC CC CD): rtWindow "0.100000001490116", rtShortest "0.1".
+// digits. Single 0.1 (3D CC CC CD): rtWindow "0.100000001490116", rtShortest "0.1". The largest
+// double (7F EF FF FF FF FF FF FF): "1.7976931348623157E308" in both styles.
 void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::string& out);
 
 // A value text that a type cannot take: what() says why, whole, naming the text.
@@ -158,5 +161,32 @@ void EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text
 // window types' EInvalidOp and EOverflow are still thrown.
 bool EncodeRegisters(TRegisterType type, TByteOrder order, std::string_view text, int registers,
                      std::vector<std::uint8_t>& out, std::string& error);
+
+// The bytes of a value text for a device: what was typed, exactly, or nothing. EncodeRegisters'
+// types, orders, widths and rtStr, but no value truncated or wrapped, and no text read leniently:
+// - The integer types, the window's included, read by ReadExactIntegerText: the text's value
+//   taken from its digits; a whole number ("19.0" and "1.9E1" are 19) within the type's range:
+//   u16 0 to 65535, s16 -32768 to 32767, u32 0 to 4294967295, s32 -2147483648 to 2147483647, the
+//   64-bit and wider modulo-10000 forms as above, and by the same rule (registers 0-9999, all of
+//   one sign, but for the first, which takes what its 16 bits hold) mu32 0 to 655359999 and ms32
+//   -327689999 to 327679999.
+// - rtF32 and rtF64: ReadValueTextOrSpecial's reading, rounded to the nearest single or double,
+//   "INF", "-INF" and "NAN" included; a finite text that rounds beyond the largest finite value
+//   fails (for f32 one whose double is 2^128 - 2^103 or more in magnitude, as SplitValue
+//   overflows there). A value too small for the type rounds to its zero, as every real rounds.
+// - Every number text is of ReadValueText's grammar with a digit in the number and one after an
+//   exponent's "E" and sign: ".", "-.", "1e", "1E-", "1e+" and "" are no number.
+// Fails, appending nothing, with ERegisterText, by the messages of core/value_messages.h, each
+// naming the type's range (a real type's ends the largest finite value's shortest text):
+// "\"70000\" is outside the range of u16, 0 to 65535", "\"1e39\" is outside the range of f32,
+// -3.4028235E38 to 3.4028235E38", "\"1.5\" is not an integer: the range of u16 is the integers 0 to
+// 65535", "\"1e\" is not a number: the range of u16 is 0 to 65535"; rtStr's messages as above.
+// An order that does not fit the type throws std::invalid_argument; EInvalidOp and EOverflow are
+// never thrown.
+// EncodeExactRegisters(rtMS32, boABCD, "-12345678", 0, out) appends FB 2E E9 D2, as
+// EncodeRegisters does; with "655360000" as mu32 it fails where EncodeRegisters appends
+// 00 00 00 00.
+void EncodeExactRegisters(TRegisterType type, TByteOrder order, std::string_view text,
+                          int registers, std::vector<std::uint8_t>& out);
 
 }  // namespace core

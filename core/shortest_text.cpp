@@ -1,6 +1,7 @@
 #include "core/shortest_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace core {
 
 namespace {
 
+// The significant digits of the window's texts, the first tried for a double.
+constexpr int kWindowDigits = 15;
 // The most significant digits either type needs to be told from its neighbours.
 constexpr int kSingleDigits = std::numeric_limits<float>::max_digits10;
 constexpr int kDoubleDigits = std::numeric_limits<double>::max_digits10;
@@ -71,6 +74,11 @@ bool ReadsBackAsSingle(std::string_view text, double value) {
     return back == wanted;
 }
 
+// Whether `text` reads back to the very double.
+bool ReadsBackAsDouble(std::string_view text, double value) {
+    return std::bit_cast<std::uint64_t>(TextToValue(text)) == std::bit_cast<std::uint64_t>(value);
+}
+
 }  // namespace
 
 void AppendShortestText(double value, bool single, std::string& out) {
@@ -109,6 +117,45 @@ void AppendShortestText(double value, bool single, std::string& out) {
             break;
         }
         decimal = ScientificDigits(singleMagnitude, precision);
+    }
+    out += text;
+}
+
+void AppendReadBackText(double value, std::string& out) {
+    if (value == 0) {
+        out += std::signbit(value) ? "-0" : "0";
+        return;
+    }
+    if (!std::isfinite(value)) {
+        AppendValueText(value, out);
+        return;
+    }
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    // The shortest digits of the standard library read back, and no text of fewer digits does, so
+    // of 16 or 17 they are the text. Of at most 15 they are the window's 15 digits too for a
+    // normal double: within half an ulp of it (2^-53 of it at most) lies one text of 15 digits at
+    // most, and the window's rounding, on a 16th digit of 0, 1, 8 or 9, finds that one.
+    const Decimal shortest = ScientificDigits(magnitude, -1);
+    if (shortest.count > kWindowDigits || magnitude >= std::numeric_limits<double>::min()) {
+        AppendDecimal(negative, shortest, out);
+        return;
+    }
+    // A subnormal has fewer bits, and texts of 15 digits lie closer together than its
+    // neighbours: the window's 15 digits are taken as they are where they read back.
+    const std::size_t at = out.size();
+    AppendValueText(value, out);
+    if (ReadsBackAsDouble(std::string_view(out).substr(at), value)) {
+        return;
+    }
+    out.resize(at);
+    std::string text;
+    for (int digits = kWindowDigits + 1;; ++digits) {
+        text.clear();
+        AppendDecimal(negative, ScientificDigits(magnitude, digits - 1), text);  // p + 1 digits
+        if (digits >= kDoubleDigits || ReadsBackAsDouble(text, value)) {
+            break;
+        }
     }
     out += text;
 }

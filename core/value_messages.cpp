@@ -24,6 +24,28 @@ std::string OutsideRangeMessage(std::string_view text, std::string_view typeName
     return message;
 }
 
+std::string NotAnIntegerMessage(std::string_view text, std::string_view typeName,
+                                std::string_view lowest, std::string_view highest) {
+    std::string message = QuotedText(text) + " is not an integer: the range of ";
+    message += typeName;
+    message += " is the integers ";
+    message += lowest;
+    message += " to ";
+    message += highest;
+    return message;
+}
+
+std::string NotANumberOfTypeMessage(std::string_view text, std::string_view typeName,
+                                    std::string_view lowest, std::string_view highest) {
+    std::string message = QuotedText(text) + " is not a number: the range of ";
+    message += typeName;
+    message += " is ";
+    message += lowest;
+    message += " to ";
+    message += highest;
+    return message;
+}
+
 std::string TooLongMessage(std::string_view text, std::size_t bytes, int registers) {
     const int width = registers * kRegisterBytes;
     return QuotedText(text) + " is " + std::to_string(bytes) + " bytes, longer than the " +

@@ -16,6 +16,16 @@ std::string BeyondDoubleMessage(std::string_view text);
 std::string OutsideRangeMessage(std::string_view text, std::string_view typeName,
                                 std::string_view lowest, std::string_view highest);
 
+// "\"1.5\" is not an integer: the range of u16 is the integers 0 to 65535": a fraction for an
+// integer type, where the text goes to a device.
+std::string NotAnIntegerMessage(std::string_view text, std::string_view typeName,
+                                std::string_view lowest, std::string_view highest);
+
+// "\"1e\" is not a number: the range of u16 is 0 to 65535": a text of no number, where the text
+// goes to a device as a value of that type.
+std::string NotANumberOfTypeMessage(std::string_view text, std::string_view typeName,
+                                    std::string_view lowest, std::string_view highest);
+
 // "\"HELLO\" is 5 bytes, longer than the 4 bytes of 2 registers" (the bytes after the escapes are
 // read back).
 std::string TooLongMessage(std::string_view text, std::size_t bytes, int registers);

@@ -68,4 +68,13 @@ bool ScanValueText(std::string_view text, TScannedValue& scanned) {
     return pos == size;
 }
 
+bool ScanStrictValueText(std::string_view text, TScannedValue& scanned) {
+    if (!ScanValueText(text, scanned)) {
+        return false;
+    }
+    const bool hasDigit = !scanned.integer.empty() || !scanned.fraction.empty();
+    const bool exponentWhole = scanned.exponentText.empty() || IsDigit(scanned.exponentText.back());
+    return hasDigit && exponentWhole;
+}
+
 }  // namespace core

@@ -25,4 +25,9 @@ struct TScannedValue {
 // ScanValueText(" -12.5e3 ", s) gives negative, "12", "5", 3, "12.5e3", "e3"; "." gives "", "", 0.
 bool ScanValueText(std::string_view text, TScannedValue& scanned);
 
+// ScanValueText, held further to a digit in the number and, after an exponent's "E" and sign, a
+// digit of the exponent: the grammar of the texts sent to a device, where "." and "-." are no zero
+// and "1e", "1E-" and "1e+" no 1. False for a text not of it. "5.", ".5" and "1e0" are of it.
+bool ScanStrictValueText(std::string_view text, TScannedValue& scanned);
+
 }  // namespace core

@@ -18,6 +18,7 @@
 #include "core/field_text.h"
 #include "core/integer_text.h"
 #include "core/register_types.h"
+#include "core/shortest_text.h"
 #include "tests/core/code_bytes.h"
 
 namespace {
@@ -93,7 +94,15 @@ void FuzzByteText(std::string_view text) {
 void FuzzValuePattern(std::string_view input) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, input.data(), std::min(input.size(), sizeof bits));
-    CheckWrittenText(std::bit_cast<double>(bits), input);
+    const double value = std::bit_cast<double>(bits);
+    CheckWrittenText(value, input);
+    // The window's text of a double, given the digits it needs, reads back to the very bits.
+    if (std::isfinite(value)) {
+        std::string text;
+        core::AppendReadBackText(value, text);
+        Check(std::bit_cast<std::uint64_t>(core::TextToValue(text)) == bits,
+              "a double's text reads back", input);
+    }
 }
 
 void FuzzCodec(std::string_view input) {
@@ -219,9 +228,8 @@ void FuzzRegisterDecode(std::string_view input) {
         core::AppendRegisterValueText(value, style, text);
         std::vector<std::uint8_t> again;
         std::string error;
-        const bool lossy =
-            style == core::rtWindow && (value.kind == core::TRegisterValue::kSingle ||
-                                        value.kind == core::TRegisterValue::kDouble);
+        // The window's 15 digits of a single may not read back; a double's text always does.
+        const bool lossy = style == core::rtWindow && value.kind == core::TRegisterValue::kSingle;
         bool encoded = false;
         try {
             encoded =
@@ -261,6 +269,16 @@ void FuzzRegisterEncode(std::string_view input) {
     const core::TByteOrder order = (pick & 0x80) != 0 ? core::boBADC : core::boABCD;
     const int registers = static_cast<unsigned char>(input[1]) % 5;
     const std::string_view text = input.substr(2);
+    // What a device is sent: the split's bytes, where the exact reading takes the text at all.
+    std::vector<std::uint8_t> exact = {0xA5};
+    bool exactly = true;
+    try {
+        core::EncodeExactRegisters(type, order, text, registers, exact);
+    } catch (const core::ERegisterText& e) {
+        exactly = false;
+        Check(e.what()[0] == '"', "the exact message names the text", input);
+        Check(exact.size() == 1, "a failure appends nothing", input);
+    }
     std::vector<std::uint8_t> out = {0xA5};
     std::string error;
     bool encoded = false;
@@ -269,8 +287,10 @@ void FuzzRegisterEncode(std::string_view input) {
     } catch (const core::EMathError&) {
         Check(core::WindowType(type).has_value(), "only the window's types throw", input);
         Check(out.size() == 1, "a failure appends nothing", input);
+        Check(!exactly, "the split takes what the exact reading takes", input);
         return;
     }
+    Check(!exactly || (encoded && exact == out), "the exact bytes are the split's", input);
     if (!encoded) {
         Check(!error.empty() && error.front() == '"', "the message names the text", input);
         Check(out.size() == 1, "a failure appends nothing", input);

@@ -93,12 +93,13 @@ std::vector<std::uint8_t> Exchange::Transact(const Request& request, microsecond
             return Once(request, elapsed);
         } catch (const ExchangeError& e) {
             const Fault fault = e.fault();
-            if (!rtu_ && (fault == Fault::kNoAnswer || fault == Fault::kCut ||
-                          fault == Fault::kClosed)) {
-                line_.Close();  // the next try, or the next request, connects again
-            }
             const bool again = fault != Fault::kException && fault != Fault::kInterrupted &&
                                fault != Fault::kRefused && tries <= settings_.retries;
+            // A cut answer leaves the stream out of step; a try again after no answer starts on
+            // a new connection, as a device that lost the request may need.
+            if (!rtu_ && (fault == Fault::kCut || (again && fault == Fault::kNoAnswer))) {
+                line_.Close();
+            }
             if (!again) {
                 if (tries > 1) {
                     throw ExchangeError(fault, Message(kAfterTries, e.what(), tries),

@@ -12,7 +12,7 @@
 //   another unit is told by its address; of the same unit asked again, only time tells.)
 // A fault is tried again up to `retries` more times, but for an exception answer (an answer) and
 // an interrupt; over TCP a try after no answer, a cut answer or a closed connection connects
-// again first.
+// again first (after a cut answer the next request does, whatever it is).
 #pragma once
 
 #include <chrono>

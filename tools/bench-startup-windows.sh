@@ -13,7 +13,6 @@ runs=20
 [[ "${1:-}" == "--runs" ]] && runs="$2"
 
 echo "== Build"
-tools/libmodbus-windows.sh
 cmake --preset windows-startup >/dev/null
 cmake --build build-win32-bench --target zrv zrv_minimal_window_win32 -j "$jobs"
 # The driver runs on Linux: it watches the X server for the window's MapNotify.

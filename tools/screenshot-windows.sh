@@ -4,7 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build run test win
-tools/libmodbus-windows.sh
 cmake --preset windows-screenshot >/dev/null
 cmake --build build-win32-screenshot --target zrv -j "$(nproc)"
 mkdir -p docs

@@ -13,7 +13,6 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize
 
 echo "== Windows build (mingw-w64): every test under Wine"
-tools/libmodbus-windows.sh
 cmake --preset windows -DZRV_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 # A failure here fails the command at the end; the full build's summary still comes last.

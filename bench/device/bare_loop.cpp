@@ -1,7 +1,9 @@
-// The least a client can do for `zrv-cli watch --interval 0`: read 10 holding registers from a
-// MODBUS TCP server on 127.0.0.1 COUNT times over one connection with libmodbus, nothing else.
-// Usage: zrv_bench_device_loop PORT COUNT
-//   Prints "COUNT reads of 10 registers in S s: R reads/s"; exit code 1 on the first failed read.
+// The least a client can do for `zrv-cli watch --interval 0`: read REGISTERS holding registers
+// (10 unless told) from register 0 of a MODBUS TCP server on 127.0.0.1 COUNT times over one
+// connection with libmodbus, nothing else.
+// Usage: zrv_bench_device_loop PORT COUNT [REGISTERS]
+//   REGISTERS 1..125, one request's worth. Prints "COUNT reads of REGISTERS registers in S s:
+//   R reads/s"; exit code 1 on the first failed read.
 #include <modbus.h>
 
 #include <array>
@@ -15,9 +17,10 @@
 
 namespace {
 
-constexpr int kRegisters = 10;
+constexpr int kDefaultRegisters = 10;
 constexpr int kMaxPort = 65535;
 constexpr int kMaxCount = 10'000'000;
+constexpr int kMaxRegisters = MODBUS_MAX_READ_REGISTERS;
 constexpr uint32_t kTimeoutSeconds = 1;
 
 bool ReadInt(std::string_view text, int low, int high, int& value) {
@@ -36,9 +39,11 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
     int port = 0;
     int count = 0;
-    if (argc != 3 || !ReadInt(argv[1], 1, kMaxPort, port) ||
-        !ReadInt(argv[2], 1, kMaxCount, count)) {
-        std::fputs("usage: zrv_bench_device_loop PORT COUNT\n", stderr);
+    int registers = kDefaultRegisters;
+    if (argc < 3 || argc > 4 || !ReadInt(argv[1], 1, kMaxPort, port) ||
+        !ReadInt(argv[2], 1, kMaxCount, count) ||
+        (argc > 3 && !ReadInt(argv[3], 1, kMaxRegisters, registers))) {
+        std::fputs("usage: zrv_bench_device_loop PORT COUNT [REGISTERS]\n", stderr);
         return 2;
     }
     modbus_t* context = modbus_new_tcp("127.0.0.1", port);
@@ -49,15 +54,15 @@ int main(int argc, char** argv) {
     if (modbus_connect(context) == -1) {
         return Fail("modbus_connect");
     }
-    std::array<uint16_t, kRegisters> values{};
+    std::array<uint16_t, kMaxRegisters> values{};
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
-        if (modbus_read_registers(context, 0, kRegisters, values.data()) != kRegisters) {
+        if (modbus_read_registers(context, 0, registers, values.data()) != registers) {
             return Fail("modbus_read_registers");
         }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%d reads of %d registers in %.3f s: %.0f reads/s\n", count, kRegisters,
+    std::printf("%d reads of %d registers in %.3f s: %.0f reads/s\n", count, registers,
                 took.count(), count / took.count());
     modbus_close(context);
     modbus_free(context);

@@ -7,7 +7,7 @@
 #include "cli/TypeNames.h"
 #include "cli/commands/Device.h"
 #include "core/register_types.h"
-#include "device/Error.h"
+#include "modbus/Error.h"
 #include "modbus/Codes.h"
 
 namespace cli {
@@ -41,6 +41,29 @@ constexpr auto kOptions = WithConnection(
     {OptionId::Unit, OptionId::Single, OptionId::Type, OptionId::Order, OptionId::Width,
      OptionId::DryRun, OptionId::Format, OptionId::Separator, OptionId::LocaleDecimal});
 
+// clang-format off
+constexpr char kWrote[] = "wrote {} to {} of unit {}";
+constexpr char kBroadcast[] = "sent {} to {} of every unit (a broadcast has no answer)";
+// clang-format on
+
+void PutWritten(const modbus::Request& request, core::TRegisterType type, core::TByteOrder order,
+                Record& record, Printer& printer) {
+    record.Clear();
+    record.SetNumber(kUnit, request.unit);
+    record.SetNumber(kAddress, request.start);
+    record.SetNumber(kQuantity, request.quantity);
+    record.SetNumber(kFunction, request.function);
+    record.Set(kBytes, BytesText(request.data));
+    record.Set(kType, ShortName(type));
+    record.Set(kOrder, OrderName(order, type));
+    const std::string bytes = BytesText(request.data);
+    const std::string registers = modbus::RegisterRange(request.start, request.quantity);
+    record.Set(kWritten, request.unit == 0 && request.transport == modbus::Transport::Rtu
+                             ? modbus::Message(kBroadcast, bytes, registers)
+                             : modbus::Message(kWrote, bytes, registers, request.unit));
+    printer.Put(record);
+}
+
 int Run(const Options& options, Console& console) {
     NeedConnection(options.device, "write");
     NeedType(options);
@@ -59,8 +82,8 @@ int Run(const Options& options, Console& console) {
     std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < values.size(); ++i) {
         try {
-            core::EncodeRegisters(type, options.order, values[i], options.width, bytes);
-        } catch (const core::EMathError& e) {
+            core::EncodeExactRegisters(type, options.order, values[i], options.width, bytes);
+        } catch (const core::ERegisterText& e) {
             Report(console, "value " + std::to_string(i + 1) + ": " + e.what());
             return 1;
         }
@@ -102,37 +125,21 @@ int Run(const Options& options, Console& console) {
         WriteDryRun(requests, console);
         return 0;
     }
-    const std::unique_ptr<Printer> printer = options.format->make(kSchema, console.out);
-    Record record(kSchema);
-    printer->Begin();
-    try {
-        const std::unique_ptr<device::Link> link = OpenLink(options, console);
-        for (const modbus::Request& request : requests) {
-            std::chrono::microseconds elapsed{};
-            link->Exchange(request, elapsed);
-            record.Clear();
-            record.SetNumber(kUnit, request.unit);
-            record.SetNumber(kAddress, request.start);
-            record.SetNumber(kQuantity, request.quantity);
-            record.SetNumber(kFunction, request.function);
-            record.Set(kBytes, BytesText(request.data));
-            record.Set(kType, ShortName(type));
-            record.Set(kOrder, OrderName(options.order, type));
-            const std::string what = BytesText(request.data) + " to " +
-                                     modbus::RegisterRange(request.start, request.quantity);
-            record.Set(kWritten,
-                       request.unit == 0 && request.transport == modbus::Transport::Rtu
-                           ? "sent " + what + " of every unit (a broadcast has no answer)"
-                           : "wrote " + what + " of unit " + std::to_string(request.unit));
-            printer->Put(record);
-        }
-        return 0;
-    } catch (const device::DeviceError& e) {
-        Report(console, e.what());
-    } catch (const modbus::FrameError& e) {
-        Report(console, e.what());
-    }
-    return 1;
+    const auto fill = [&](Record& record) {
+        record.SetNumber(kUnit, unit);
+        record.SetNumber(kAddress, start);
+        record.Set(kType, ShortName(type));
+        record.Set(kOrder, OrderName(options.order, type));
+    };
+    return RunDevice(options, console, kSchema, kError, fill,
+                     [&](DeviceLink& device, Printer& printer, Record& record) {
+                         for (const modbus::Request& request : requests) {
+                             std::chrono::microseconds elapsed{};
+                             device.exchange().Transact(request, elapsed);
+                             PutWritten(request, type, options.order, record, printer);
+                         }
+                         return 0;
+                     });
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the Windows installer from the configured zrv.wxs: stripped copies of the two executables,
-# the icon and the other FILEs it names (libmodbus's licence and sources) beside it, wixl, then the database code page set to UTF-8 and the Chinese texts of
-# the .wxs (product name, shortcut name, downgrade message) written into their rows, which wixl
-# leaves empty, and the PATH entry for zrv-cli added, which wixl cannot write.
+# the icon and the other FILEs it names (Asio's copyright file) beside it, wixl, then the database
+# code page set to UTF-8 and the Chinese texts of the .wxs (product name, shortcut name, downgrade
+# message) written into their rows, which wixl leaves empty, and the PATH entry for zrv-cli added,
+# which wixl cannot write.
 # Usage: make-msi.sh WXS EXE CLI_EXE ICON STRIP OUTPUT [FILE...]
 set -euo pipefail
 wxs="$1" exe="$2" cli_exe="$3" icon="$4" strip="$5" output="$6"

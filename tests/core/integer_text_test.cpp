@@ -143,6 +143,57 @@ TEST_F(IntegerText, RangeEnds) {
     }
 }
 
+TEST_F(IntegerText, ExactReadingTable) {
+    struct Row {
+        std::string text;
+        std::int64_t min;
+        core::TIntegerText kind;
+        bool negative;
+        std::uint64_t magnitude;
+        const char* note;
+    } rows[] = {
+        {"19", kS64Min, core::itNumber, false, 19, ""},
+        {"1.9E1", kS64Min, core::itNumber, false, 19, "whole once the exponent is applied"},
+        {"19.0", kS64Min, core::itNumber, false, 19, "zeros after the point"},
+        {"190000e-4", kS64Min, core::itNumber, false, 19, ""},
+        {"-1.90e+1", kS64Min, core::itNumber, true, 19, ""},
+        {"5.", kS64Min, core::itNumber, false, 5, "a digit before the point is enough"},
+        {".5e1", kS64Min, core::itNumber, false, 5, "and one after it"},
+        {"-0.0", 0, core::itNumber, false, 0, ""},
+        {"0.000e400", 0, core::itNumber, false, 0, "zero digits"},
+        {"1e0", kS64Min, core::itNumber, false, 1, ""},
+        {"1.25E1", kS64Min, core::itFraction, false, 0, "12.5"},
+        {"1.5", kS64Min, core::itFraction, false, 0, ""},
+        {"-1.5", kS64Min, core::itFraction, false, 0, ""},
+        {"-1.5", 0, core::itOutOfRange, false, 0, "-1 truncated lies outside"},
+        {"-0.5", 0, core::itFraction, false, 0, "0 truncated lies inside"},
+        {"1e-400", 0, core::itFraction, false, 0, "no digit before the point"},
+        {"18446744073709551615.000000000000000000001", 0, core::itFraction, false, 0, ""},
+        {"18446744073709551616", 0, core::itOutOfRange, false, 0, ""},
+        {"1e400", 0, core::itOutOfRange, false, 0, ""},
+        {".", 0, core::itUnreadable, false, 0, "no digit"},
+        {"-.", kS64Min, core::itUnreadable, false, 0, ""},
+        {"-.e7", kS64Min, core::itUnreadable, false, 0, ""},
+        {"1e", 0, core::itUnreadable, false, 0, "an exponent without digits"},
+        {"1E-", kS64Min, core::itUnreadable, false, 0, ""},
+        {"1e+", 0, core::itUnreadable, false, 0, ""},
+        {"+7e ", 0, core::itUnreadable, false, 0, ""},
+        {"", 0, core::itUnreadable, false, 0, ""},
+        {"1,5", 0, core::itUnreadable, false, 0, "not the separator"},
+        {"1e5000", 0, core::itUnreadable, false, 0, ""},
+    };
+    for (const Row& row : rows) {
+        const TIntegerReading reading = core::ReadExactIntegerText(row.text, row.min, kU64Max);
+        EXPECT_EQ(reading.kind, row.kind) << row.text << " " << row.note;
+        EXPECT_EQ(reading.negative, row.negative) << row.text << " " << row.note;
+        EXPECT_EQ(reading.magnitude, row.magnitude) << row.text << " " << row.note;
+    }
+    core::SetDecimalSeparator(U',');
+    EXPECT_EQ(core::ReadExactIntegerText("19,0", 0, kU64Max).magnitude, 19u);
+    EXPECT_EQ(core::ReadExactIntegerText("1,5", 0, kU64Max).kind, core::itFraction);
+    EXPECT_EQ(core::ReadExactIntegerText(",", 0, kU64Max).kind, core::itUnreadable);
+}
+
 TEST_F(IntegerText, EveryPlaceOfThePointReadsTheSameInteger) {
     // A value written as its digits with the point moved k places left and "e" k, so the exponent
     // shifts it back; then a fraction appended, which is dropped.

@@ -390,13 +390,17 @@ TEST(DecodeRegisters, WorkedExamples) {
         {core::rtMS48, core::boCDAB, "00 01 00 00 FF FF", "-99999999", "-99999999",
          "-1 x 10^8 + 0 + 1"},
         {core::rtF64, core::boABCD, "3F B9 99 99 99 99 99 9A", "0.1", "0.1", ""},
-        {core::rtF64, core::boABCD, "40 09 21 FB 54 44 2D 18", "3.14159265358979",
-         "3.141592653589793", "pi"},
-        {core::rtF64, core::boABCD, "80 00 00 00 00 00 00 00", "0", "-0", ""},
+        {core::rtF64, core::boABCD, "40 09 21 FB 54 44 2D 18", "3.141592653589793",
+         "3.141592653589793", "pi: 16 digits, as 15 do not read back"},
+        {core::rtF64, core::boABCD, "80 00 00 00 00 00 00 00", "-0", "-0", "so that it reads back"},
         {core::rtF64, core::boABCD, "7F F0 00 00 00 00 00 00", "INF", "INF", ""},
         {core::rtF64, core::boABCD, "FF F8 00 00 00 00 00 01", "NAN", "NAN", "a quiet NaN"},
-        {core::rtF64, core::boBADC, "EF 7F FF FF FF FF FF FF", "1.79769313486232E308",
-         "1.7976931348623157E308", "largest double"},
+        {core::rtF64, core::boBADC, "EF 7F FF FF FF FF FF FF", "1.7976931348623157E308",
+         "1.7976931348623157E308", "largest double: 17 digits"},
+        {core::rtF64, core::boABCD, "3F D5 55 55 55 55 55 55", "0.3333333333333333",
+         "0.3333333333333333", "1/3: 16 digits"},
+        {core::rtF64, core::boABCD, "40 09 33 33 33 33 33 33", "3.15", "3.15",
+         "15 digits read back"},
         {core::rtF32, core::boABCD, "3D CC CC CD", "0.100000001490116", "0.1", ""},
         {core::rtF32, core::boCDAB, "99 9A 40 49", "3.15000009536743", "3.15", ""},
         {core::rtMS32, core::boABCD, "FB 2E E9 D2", "-12345678", "-12345678", ""},
@@ -712,6 +716,301 @@ TEST(EncodeRegisters, WindowTypesSplitAsTheWindowSplits) {
     for (const Row& row : rows) {
         EXPECT_EQ(HexText(Encoded(row.type, row.order, row.text)), row.sent)
             << core::RegisterTypeName(row.type) << " " << row.text << ": " << row.note;
+    }
+}
+
+// The decimal digits of one more than `digits`.
+std::string PlusOne(std::string digits) {
+    std::size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == '9') {
+        digits[--k] = '0';
+    }
+    if (k == 0) {
+        return "1" + digits;
+    }
+    ++digits[k - 1];
+    return digits;
+}
+
+// What EncodeExactRegisters makes of a text: its bytes as hex, or its message.
+std::string Exact(TRegisterType type, core::TByteOrder order, std::string_view text,
+                  int registers = 0) {
+    Bytes out = {0xAA};
+    try {
+        core::EncodeExactRegisters(type, order, text, registers, out);
+    } catch (const core::ERegisterText& e) {
+        EXPECT_EQ(out, Bytes{0xAA}) << "appends nothing: " << text;
+        return e.what();
+    }
+    return HexText(Bytes(out.begin() + 1, out.end()));
+}
+
+TEST(EncodeExactRegisters, TakesWhatWasTypedOrRefusesIt) {
+    constexpr const char* kU16 = "0 to 65535";
+    constexpr const char* kS16 = "-32768 to 32767";
+    constexpr const char* kU32 = "0 to 4294967295";
+    constexpr const char* kS32 = "-2147483648 to 2147483647";
+    constexpr const char* kMU32 = "0 to 655359999";
+    constexpr const char* kMS32 = "-327689999 to 327679999";
+    constexpr const char* kF32 = "-3.4028235E38 to 3.4028235E38";
+    constexpr const char* kF64 = "-1.7976931348623157E308 to 1.7976931348623157E308";
+    constexpr const char* kU64 = "0 to 18446744073709551615";
+    constexpr const char* kS64 = "-9223372036854775808 to 9223372036854775807";
+    constexpr const char* kMS48 = "-3276899999999 to 3276799999999";
+    const auto outside = [](const char* text, const char* type, const char* range) {
+        return "\"" + std::string(text) + "\" is outside the range of " + type + ", " + range;
+    };
+    const auto fraction = [](const char* text, const char* type, const char* range) {
+        return "\"" + std::string(text) + "\" is not an integer: the range of " + type +
+               " is the integers " + range;
+    };
+    const auto noNumber = [](const char* text, const char* type, const char* range) {
+        return "\"" + std::string(text) + "\" is not a number: the range of " + type + " is " +
+               range;
+    };
+    const struct Row {
+        TRegisterType type;
+        core::TByteOrder order;
+        const char* text;
+        std::string want;  // the bytes sent, or the message
+    } rows[] = {
+        // The ends of each integer type, and one past them.
+        {core::rtU16, core::boABCD, "0", "00 00"},
+        {core::rtU16, core::boABCD, "65535", "FF FF"},
+        {core::rtU16, core::boABCD, "65536", outside("65536", "u16", kU16)},
+        {core::rtU16, core::boABCD, "70000", outside("70000", "u16", kU16)},
+        {core::rtU16, core::boABCD, "-1", outside("-1", "u16", kU16)},
+        {core::rtS16, core::boABCD, "-32768", "80 00"},
+        {core::rtS16, core::boABCD, "32767", "7F FF"},
+        {core::rtS16, core::boABCD, "-32769", outside("-32769", "s16", kS16)},
+        {core::rtS16, core::boABCD, "32768", outside("32768", "s16", kS16)},
+        {core::rtS16, core::boABCD, "40000", outside("40000", "s16", kS16)},
+        {core::rtU32, core::boABCD, "4294967295", "FF FF FF FF"},
+        {core::rtU32, core::boABCD, "4294967296", outside("4294967296", "u32", kU32)},
+        {core::rtU32, core::boABCD, "-1", outside("-1", "u32", kU32)},
+        {core::rtS32, core::boABCD, "-2147483648", "80 00 00 00"},
+        {core::rtS32, core::boABCD, "2147483647", "7F FF FF FF"},
+        {core::rtS32, core::boABCD, "2147483648", outside("2147483648", "s32", kS32)},
+        {core::rtS32, core::boABCD, "-2147483649", outside("-2147483649", "s32", kS32)},
+        {core::rtMU32, core::boABCD, "655359999", "FF FF 27 0F"},
+        {core::rtMU32, core::boABCD, "12345678", "04 D2 16 2E"},
+        {core::rtMU32, core::boABCD, "655360000", outside("655360000", "mu32", kMU32)},
+        {core::rtMU32, core::boABCD, "-1", outside("-1", "mu32", kMU32)},
+        {core::rtMS32, core::boABCD, "-327689999", "80 00 D8 F1"},
+        {core::rtMS32, core::boABCD, "327679999", "7F FF 27 0F"},
+        {core::rtMS32, core::boABCD, "-12345678", "FB 2E E9 D2"},
+        {core::rtMS32, core::boABCD, "327680000", outside("327680000", "ms32", kMS32)},
+        {core::rtMS32, core::boABCD, "-327690000", outside("-327690000", "ms32", kMS32)},
+        {core::rtU64, core::boABCD, "18446744073709551615", "FF FF FF FF FF FF FF FF"},
+        {core::rtU64, core::boABCD, "18446744073709551616",
+         "\"18446744073709551616\" is outside the range of u64, 0 to 18446744073709551615"},
+        {core::rtS64, core::boABCD, "-9223372036854775808", "80 00 00 00 00 00 00 00"},
+        {core::rtS64, core::boABCD, "9223372036854775808",
+         "\"9223372036854775808\" is outside the range of s64, -9223372036854775808 to "
+         "9223372036854775807"},
+        {core::rtMU48, core::boABCD, "6553599999999", "FF FF 27 0F 27 0F"},
+        {core::rtMU48, core::boABCD, "6553600000000",
+         "\"6553600000000\" is outside the range of mu48, 0 to 6553599999999"},
+        {core::rtMS48, core::boABCD, "-3276899999999", "80 00 D8 F1 D8 F1"},
+        {core::rtMU64, core::boABCD, "65535999999999999", "FF FF 27 0F 27 0F 27 0F"},
+        {core::rtMS64, core::boABCD, "32767999999999999", "7F FF 27 0F 27 0F 27 0F"},
+        {core::rtMS64, core::boABCD, "32768000000000000",
+         "\"32768000000000000\" is outside the range of ms64, -32768999999999999 to "
+         "32767999999999999"},
+        // Whole numbers however written; fractions refused.
+        {core::rtU16, core::boABCD, "1.9E1", "00 13"},
+        {core::rtU16, core::boABCD, "19.0", "00 13"},
+        {core::rtU16, core::boABCD, "190e-1", "00 13"},
+        {core::rtU16, core::boABCD, "5.", "00 05"},
+        {core::rtU16, core::boABCD, ".5e1", "00 05"},
+        {core::rtU16, core::boABCD, " +7 ", "00 07"},
+        {core::rtU16, core::boABCD, "-0", "00 00"},
+        {core::rtU16, core::boABCD, "0.000e400", "00 00"},
+        {core::rtU16, core::boABCD, "1.5", fraction("1.5", "u16", kU16)},
+        {core::rtU16, core::boABCD, "1.25E1", fraction("1.25E1", "u16", kU16)},
+        {core::rtU16, core::boABCD, "-0.5", fraction("-0.5", "u16", kU16)},
+        {core::rtU16, core::boABCD, "1e-400", fraction("1e-400", "u16", kU16)},
+        {core::rtU16, core::boABCD, "65535.5", fraction("65535.5", "u16", kU16)},
+        {core::rtU16, core::boABCD, "65536.5", outside("65536.5", "u16", kU16)},
+        {core::rtS16, core::boABCD, "-32768.1", fraction("-32768.1", "s16", kS16)},
+        {core::rtMU32, core::boABCD, "0.5", fraction("0.5", "mu32", kMU32)},
+        {core::rtU64, core::boABCD, "18446744073709551615.5",
+         fraction("18446744073709551615.5", "u64", kU64)},
+        {core::rtS64, core::boABCD, "-1.000000000000000000000001",
+         fraction("-1.000000000000000000000001", "s64", kS64)},
+        // Reals: rounded to the type; finite texts beyond it refused, INF and NAN taken.
+        {core::rtF32, core::boABCD, "0.1", "3D CC CC CD"},
+        {core::rtF32, core::boABCD, "3.4028235E38", "7F 7F FF FF"},
+        // Read as a double first, as the window reads: the double below 2^128 - 2^103 is the last
+        // that rounds to the largest single.
+        {core::rtF32, core::boABCD, "3.4028235677973362E38", "7F 7F FF FF"},
+        {core::rtF32, core::boABCD, "340282356779733661637539395458142568448",
+         outside("340282356779733661637539395458142568448", "f32", kF32)},
+        {core::rtF32, core::boABCD, "1e39", outside("1e39", "f32", kF32)},
+        {core::rtF32, core::boABCD, "-1e39", outside("-1e39", "f32", kF32)},
+        {core::rtF32, core::boABCD, "1e400", outside("1e400", "f32", kF32)},
+        {core::rtF32, core::boABCD, "1e-50", "00 00 00 00"},
+        {core::rtF32, core::boABCD, "INF", "7F 80 00 00"},
+        {core::rtF32, core::boABCD, "-inf", "FF 80 00 00"},
+        {core::rtF32, core::boABCD, "NAN", "7F C0 00 00"},
+        {core::rtF64, core::boABCD, "0.1", "3F B9 99 99 99 99 99 9A"},
+        {core::rtF64, core::boABCD, "-0", "80 00 00 00 00 00 00 00"},
+        {core::rtF64, core::boABCD, "1.7976931348623157E308", "7F EF FF FF FF FF FF FF"},
+        {core::rtF64, core::boABCD, "1.7976931348623158E308", "7F EF FF FF FF FF FF FF"},
+        {core::rtF64, core::boABCD, "1.7976931348623159E308",
+         outside("1.7976931348623159E308", "f64", kF64)},
+        {core::rtF64, core::boABCD, "1e309", outside("1e309", "f64", kF64)},
+        {core::rtF64, core::boABCD, "1.79769313486232E308",
+         outside("1.79769313486232E308", "f64", kF64)},
+        {core::rtF64, core::boABCD, "4.9406564584124654E-324", "00 00 00 00 00 00 00 01"},
+        {core::rtF64, core::boABCD, "-INF", "FF F0 00 00 00 00 00 00"},
+        {core::rtF64, core::boABCD, " nan ", "7F F8 00 00 00 00 00 00"},
+        // No number: what the window reads leniently, and what no one reads.
+        {core::rtU16, core::boABCD, ".", noNumber(".", "u16", kU16)},
+        {core::rtU16, core::boABCD, "-.", noNumber("-.", "u16", kU16)},
+        {core::rtU16, core::boABCD, "1e", noNumber("1e", "u16", kU16)},
+        {core::rtU16, core::boABCD, "1E-", noNumber("1E-", "u16", kU16)},
+        {core::rtU16, core::boABCD, "1e+", noNumber("1e+", "u16", kU16)},
+        {core::rtU16, core::boABCD, "", noNumber("", "u16", kU16)},
+        {core::rtU16, core::boABCD, " ", noNumber(" ", "u16", kU16)},
+        {core::rtU16, core::boABCD, "NAN", noNumber("NAN", "u16", kU16)},
+        {core::rtS32, core::boABCD, "INF", noNumber("INF", "s32", kS32)},
+        {core::rtS64, core::boABCD, "+7e", noNumber("+7e", "s64", kS64)},
+        {core::rtU64, core::boABCD, "-.e7", noNumber("-.e7", "u64", kU64)},
+        {core::rtMS48, core::boABCD, ".", noNumber(".", "ms48", kMS48)},
+        {core::rtMU32, core::boABCD, "1e+", noNumber("1e+", "mu32", kMU32)},
+        {core::rtF32, core::boABCD, ".", noNumber(".", "f32", kF32)},
+        {core::rtF32, core::boABCD, "-.", noNumber("-.", "f32", kF32)},
+        {core::rtF64, core::boABCD, "1e", noNumber("1e", "f64", kF64)},
+        {core::rtF64, core::boABCD, "1E-", noNumber("1E-", "f64", kF64)},
+        {core::rtF64, core::boABCD, "-NAN", noNumber("-NAN", "f64", kF64)},
+        {core::rtF64, core::boABCD, "1e5000", noNumber("1e5000", "f64", kF64)},
+        {core::rtU16, core::boABCD, "1,5", noNumber("1,5", "u16", kU16)},
+        {core::rtU16, core::boABCD, "70000x", noNumber("70000x", "u16", kU16)},
+        {core::rtU16, core::boABCD, "0x10", noNumber("0x10", "u16", kU16)},
+        {core::rtS16, core::boABCD, "- 1", noNumber("- 1", "s16", kS16)},
+        {core::rtU32, core::boABCD, "1.2.3", noNumber("1.2.3", "u32", kU32)},
+        // Orders and text as EncodeRegisters takes them.
+        {core::rtU16, core::boBADC, "258", "02 01"},
+        {core::rtS32, core::boDCBA, "-2", "FE FF FF FF"},
+        {core::rtMU32, core::boCDAB, "12345678", "16 2E 04 D2"},
+        {core::rtF64, core::boDCBA, "0.1", "9A 99 99 99 99 99 B9 3F"},
+        {core::rtStr, core::boABCD, "ABC", "41 42 43 00"},
+        {core::rtStr, core::boBADC, "AB", "42 41"},
+        {core::rtStr, core::boABCD, ".", "2E 00"},
+        {core::rtStr, core::boABCD, "", "00 00"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Exact(row.type, row.order, row.text), row.want)
+            << core::RegisterTypeName(row.type) << " \"" << row.text << "\"";
+    }
+    EXPECT_EQ(Exact(core::rtStr, core::boABCD, "ABC", 1),
+              "\"ABC\" is 3 bytes, longer than the 2 bytes of 1 register");
+    EXPECT_EQ(Exact(core::rtStr, core::boABCD, "a\\q"),
+              "\"a\\x5Cq\" has a backslash that is neither \\\\ nor \\xNN");
+    Bytes out;
+    EXPECT_THROW(core::EncodeExactRegisters(core::rtU16, core::boCDAB, "1", 0, out),
+                 std::invalid_argument);
+    EXPECT_TRUE(out.empty());
+}
+
+// Restores the default separator after each test that changes it.
+class EncodeExactRegistersSeparator : public testing::Test {
+protected:
+    void TearDown() override { core::SetDecimalSeparator(U'.'); }
+};
+
+TEST_F(EncodeExactRegistersSeparator, ReadsAndNamesTheSeparatorSet) {
+    core::SetDecimalSeparator(U',');
+    EXPECT_EQ(Exact(core::rtU16, core::boABCD, "19,0"), "00 13");
+    EXPECT_EQ(Exact(core::rtU16, core::boABCD, "1,5"),
+              "\"1,5\" is not an integer: the range of u16 is the integers 0 to 65535");
+    EXPECT_EQ(Exact(core::rtU16, core::boABCD, "1.5"),
+              "\"1.5\" is not a number: the range of u16 is 0 to 65535");
+    EXPECT_EQ(Exact(core::rtF32, core::boABCD, "0,1"), "3D CC CC CD");
+    EXPECT_EQ(Exact(core::rtF32, core::boABCD, ","),
+              "\",\" is not a number: the range of f32 is -3,4028235E38 to 3,4028235E38");
+    EXPECT_EQ(Exact(core::rtF64, core::boABCD, "1e309"),
+              "\"1e309\" is outside the range of f64, -1,7976931348623157E308 to "
+              "1,7976931348623157E308");
+}
+
+// Every integer type, at random within its range and at its ends, in every order: the bytes of
+// plain arithmetic, and those of EncodeRegisters, which agrees within the range; one past each end
+// and a fraction refused.
+TEST(EncodeExactRegisters, IntegersWithinTheRangeAsPlainArithmeticAndNoneBeyond) {
+    std::mt19937_64 random(314);
+    const struct Row {
+        TRegisterType type;
+        bool modulo;
+        std::uint64_t most;   // largest magnitude of a positive value
+        std::uint64_t least;  // largest magnitude of a negative value
+    } rows[] = {
+        {core::rtU16, false, 65535, 0},
+        {core::rtS16, false, 32767, 32768},
+        {core::rtU32, false, 4294967295, 0},
+        {core::rtS32, false, 2147483647, 2147483648},
+        {core::rtMU32, true, 65535ULL * 10000 + 9999, 0},
+        {core::rtMS32, true, 32767ULL * 10000 + 9999, 32768ULL * 10000 + 9999},
+        {core::rtU64, false, 18446744073709551615ULL, 0},
+        {core::rtS64, false, 9223372036854775807ULL, 9223372036854775808ULL},
+        {core::rtMU48, true, 6553599999999ULL, 0},
+        {core::rtMS48, true, 3276799999999ULL, 3276899999999ULL},
+        {core::rtMU64, true, 65535999999999999ULL, 0},
+        {core::rtMS64, true, 32767999999999999ULL, 32768999999999999ULL},
+    };
+    for (const Row& row : rows) {
+        const int registers = core::RegisterCount(row.type);
+        const std::string name(core::RegisterTypeName(row.type));
+        const std::string range = (row.least == 0 ? "0" : "-" + std::to_string(row.least)) +
+                                  " to " + std::to_string(row.most);
+        for (int n = 0; n < 2000; ++n) {
+            const bool negative = row.least != 0 && random() % 2 == 0;
+            const std::uint64_t limit = negative ? row.least : row.most;
+            std::uint64_t magnitude = random() >> (random() % 64);
+            if (n < 4) {
+                magnitude = n < 2 ? limit : 0;
+            }
+            magnitude = magnitude > limit ? magnitude % (limit + 1) : magnitude;
+            const std::string text = (negative ? "-" : "") + std::to_string(magnitude);
+            Bytes own;
+            if (row.modulo) {
+                own = ModuloOwn(negative, magnitude, registers);
+            } else {
+                const std::uint64_t bits = negative ? ~magnitude + 1 : magnitude;
+                for (int shift = registers * 16 - 8; shift >= 0; shift -= 8) {
+                    own.push_back(static_cast<std::uint8_t>(bits >> shift));
+                }
+            }
+            for (const core::TByteOrder order : kOrders) {
+                if (!core::OrderFitsType(order, row.type)) {
+                    continue;
+                }
+                const std::string sent =
+                    HexText(SentByName(core::OrderNameFor(order, registers), own));
+                ASSERT_EQ(Exact(row.type, order, text), sent) << name << " " << text;
+                ASSERT_EQ(HexText(Encoded(row.type, order, text)), sent) << name << " " << text;
+            }
+            // A fraction truncates within the range, yet is refused.
+            const std::string inside = text + ".5";
+            ASSERT_EQ(Exact(row.type, core::boABCD, inside),
+                      "\"" + inside + "\" is not an integer: the range of " + name +
+                          " is the integers " + range);
+            ASSERT_EQ(Exact(row.type, core::boABCD, text + ".000"),
+                      Exact(row.type, core::boABCD, text));
+        }
+        // One past each end, its digits counted up by hand, as 2^64 has no uint64.
+        for (const bool negative : {false, true}) {
+            if (negative && row.least == 0) {
+                EXPECT_EQ(Exact(row.type, core::boABCD, "-1"),
+                          "\"-1\" is outside the range of " + name + ", " + range);
+                continue;
+            }
+            const std::string digits = PlusOne(std::to_string(negative ? row.least : row.most));
+            const std::string text = (negative ? "-" : "") + digits;
+            EXPECT_EQ(Exact(row.type, core::boABCD, text),
+                      "\"" + text + "\" is outside the range of " + name + ", " + range);
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #include "core/shortest_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -187,6 +190,135 @@ TEST_F(ShortestText, EverySingleReadsBackFromTheFewestDigits) {
                 << text << " has a shorter text";
         }
     }
+}
+
+std::string ReadBack(double value) {
+    std::string text;
+    core::AppendReadBackText(value, text);
+    return text;
+}
+
+// The double of a text by the C library, whose decimal point is the locale's: "." of the text is
+// given as that.
+double CLibraryValue(std::string text) {
+    const char point = *std::localeconv()->decimal_point;
+    std::replace(text.begin(), text.end(), '.', point);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+TEST_F(ShortestText, ReadBackTextWorkedExamples) {
+    struct Row {
+        double value;
+        const char* text;
+        const char* note;
+    } rows[] = {
+        {std::numeric_limits<double>::max(), "1.7976931348623157E308",
+         "17 digits; the window's 15, 1.79769313486232E308, lie beyond the range"},
+        {0.1, "0.1", "15 digits read back"},
+        {3.15, "3.15", ""},
+        {1e-300, "1E-300", ""},
+        {0x1p60, "1.152921504606847E18", "16 digits"},
+        {1.0 / 3, "0.3333333333333333", "16 digits, plain"},
+        {0.1 + 0.2, "0.30000000000000004", "17 digits, where 15 give 0.3"},
+        {3.141592653589793, "3.141592653589793", ""},
+        {123456789012345678.0, "1.2345678901234568E17", ""},
+        {std::numeric_limits<double>::min(), "2.2250738585072014E-308", ""},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
+         "the window's 15 digits read back"},
+        {1e23, "1E23", ""},
+        {SingleOf(0x5F0ACEB4), "1.000212973452945E19",
+         "16 digits correctly rounded, where the window's 15 round up to ...295"},
+        {1e15 - 1, "999999999999999", ""},
+        {999999999999999.9, "999999999999999.9", "the window's 15 give 1E15"},
+        {-2.5e-5, "-2.5E-5", ""},
+        {0.0, "0", ""},
+        {-0.0, "-0", "reads back as minus zero"},
+        {std::numeric_limits<double>::infinity(), "INF", ""},
+        {-std::numeric_limits<double>::infinity(), "-INF", ""},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN", ""},
+    };
+    for (const Row& row : rows) {
+        std::string out = "x";
+        core::AppendReadBackText(row.value, out);
+        EXPECT_EQ(out, "x" + std::string(row.text)) << row.note;
+    }
+}
+
+TEST_F(ShortestText, ReadBackTextUsesTheSeparatorSet) {
+    core::SetDecimalSeparator(U',');
+    EXPECT_EQ(ReadBack(std::numeric_limits<double>::max()), "1,7976931348623157E308");
+    EXPECT_EQ(ReadBack(1.0 / 3), "0,3333333333333333");
+    EXPECT_EQ(ReadBack(0.1), "0,1");
+    core::SetDecimalSeparator(U'\u066B');
+    EXPECT_EQ(ReadBack(0x1p60),
+              "1\xD9\xAB"
+              "152921504606847E18");
+}
+
+// Whether some text of 16 significant digits reads back to `magnitude`: the nearest, or one beside
+// it (nearer on the wider side of a power of two).
+bool SixteenDigitsReadBack(double magnitude) {
+    const std::string nearest = Rounded(magnitude, 16);  // d.ddddddddddddddde[+-]XX
+    const std::size_t marker = nearest.find('e');
+    std::string digits = nearest.substr(0, marker);
+    digits.erase(1, 1);  // the point
+    const long long exponent = std::stoll(nearest.substr(marker + 1)) - 15;
+    const long long middle = std::stoll(digits);
+    for (const long long m : {middle - 1, middle, middle + 1}) {
+        const std::string text = std::to_string(m) + "E" + std::to_string(exponent);
+        if (Bits(CLibraryValue(text)) == Bits(magnitude)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Random doubles, of random bits and of random decimals of 1 to 15 digits (subnormals among
+// them): the text reads back to the very bits, by the core and by the C library; it is the
+// window's text where that reads back, else of 16 digits where some text of 16 reads back, else of
+// 17; laid out as the window lays out its texts.
+TEST_F(ShortestText, EveryDoubleReadsBackFromItsWindowText) {
+    std::mt19937_64 random(17);
+    int counts[18] = {};
+    for (int n = 0; n < 300000; ++n) {
+        double value = 0;
+        if (n % 2 == 0) {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+        } else {
+            std::string decimal = n % 4 == 1 ? "-" : "";
+            const int count = 1 + static_cast<int>(random() % 15);
+            for (int k = 0; k < count; ++k) {
+                decimal += static_cast<char>('0' + random() % 10);
+            }
+            decimal += "E" + std::to_string(static_cast<int>(random() % 650) - 330);
+            value = CLibraryValue(decimal);
+        }
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const std::string text = ReadBack(value);
+        ASSERT_EQ(Bits(core::TextToValue(text)), Bits(value)) << text;
+        ASSERT_EQ(Bits(CLibraryValue(text)), Bits(value)) << text;
+        ExpectLayout(value, text);
+        const int digits = SignificantDigits(text);
+        ASSERT_LE(digits, 17) << text;
+        ++counts[digits];
+        const std::string window = core::ValueToText(value);
+        if (Bits(core::TextToValue(window)) == Bits(value)) {
+            ASSERT_EQ(text, window);
+            continue;
+        }
+        if (value == 0) {
+            ASSERT_EQ(text, "-0");
+            continue;
+        }
+        ASSERT_GE(digits, 16) << text << " has fewer digits than the window's " << window;
+        ASSERT_EQ(digits == 17, !SixteenDigitsReadBack(std::fabs(value))) << text;
+    }
+    EXPECT_GT(counts[16], 10000);
+    EXPECT_GT(counts[17], 10000);
+    EXPECT_GT(counts[1] + counts[2] + counts[3], 10000) << "short texts of the window";
 }
 
 }  // namespace

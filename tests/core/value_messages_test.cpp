@@ -40,6 +40,10 @@ TEST(ValueMessages, WholeSentences) {
     EXPECT_EQ(core::BeyondDoubleMessage("1e400"), "\"1e400\" is beyond the range of a double");
     EXPECT_EQ(core::OutsideRangeMessage("-1", "u64", "0", "18446744073709551615"),
               "\"-1\" is outside the range of u64, 0 to 18446744073709551615");
+    EXPECT_EQ(core::NotAnIntegerMessage("1.5", "u16", "0", "65535"),
+              "\"1.5\" is not an integer: the range of u16 is the integers 0 to 65535");
+    EXPECT_EQ(core::NotANumberOfTypeMessage("1e", "u16", "0", "65535"),
+              "\"1e\" is not a number: the range of u16 is 0 to 65535");
     EXPECT_EQ(core::TooLongMessage("HELLO", 5, 2),
               "\"HELLO\" is 5 bytes, longer than the 4 bytes of 2 registers");
     EXPECT_EQ(core::TooLongMessage("ABC", 3, 1),

@@ -5,7 +5,11 @@ expected values come from Python's struct and integers, never from zrv-cli.
 
 Usage: cli_test.py PROGRAM [RUNNER...]       e.g. cli_test.py build/cli/zrv-cli
        ZRV_WINEPREFIX=P cli_test.py zrv-cli.exe tests/win32/wine-run.sh P   (serial ports as COM5)
+       ZRV_TESTS="PATTERN..." runs only the tests whose names hold one of the patterns (as
+       unittest's -k), e.g. ZRV_TESTS="test_dry_run Watch"
 """
+import csv
+import io
 import json
 import os
 import random
@@ -27,7 +31,7 @@ from servers import Device, Refusal  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
 from registers import ORDER_NAMES, modulo_bytes, sent_in  # noqa: E402
 
-PROGRAM = []
+PROGRAM = []  # the runner's words and the program; main() fills it in
 WINEPREFIX = os.environ.get("ZRV_WINEPREFIX")
 COM = 5
 TIMEOUT = 60
@@ -55,11 +59,12 @@ def expected_value(name, abcd):
 
 
 def same_value(name, text, value):
-    if name in ("f32", "f64"):
-        # The text has 15 digits: it reads back to the same single; a double within the 15th.
-        if name == "f32":
-            return struct.pack(">f", float(text)) == struct.pack(">f", value)
-        return abs(float(text) - value) <= abs(value) * 1e-14
+    # A single's text has 15 digits, a double's as many as it needs (15 to 17): each reads back
+    # to the same number.
+    if name == "f32":
+        return struct.pack(">f", float(text)) == struct.pack(">f", value)
+    if name == "f64":
+        return struct.pack(">d", float(text)) == struct.pack(">d", value)
     return int(text) == value
 
 
@@ -74,16 +79,17 @@ def json_lines(text):
 
 
 class Connection:
-    """The command-line words that reach a server: as it is, or under Wine through COM5."""
+    """The command-line words that reach a server: as it is, or under Wine through the COM port
+    numbered `com` (COM5), named as `name` spells it ("COM%d", or the device name)."""
 
     @staticmethod
-    def of(server):
+    def of(server, com=COM, name="COM%d"):
         if server.connection[0] == "--rtu":
             path = server.client_path
             if WINEPREFIX:
                 import wine_com
-                wine_com.link_com(WINEPREFIX, COM, path)
-                path = "COM%d" % COM
+                wine_com.link_com(WINEPREFIX, com, path)
+                path = name % com
             return ["--rtu", path, "--parity", "none"]
         return list(server.connection)
 
@@ -216,6 +222,28 @@ class Values(unittest.TestCase):
             self.assertEqual([r["count"] for r in server.requests()], [124, 76],
                              "no value split between two requests")
 
+    def test_com_port_by_its_device_name(self):
+        # Windows opens COM10 and above only as \\.\COMn; the program takes that name too.
+        if not WINEPREFIX:
+            self.skipTest("COM ports are Wine's")
+        holding = [0x1234, 0xABCD]
+        with servers.start_rtu([Device(1, holding=holding)]) as server:
+            connection = Connection.of(server, 12, "\\\\.\\COM%d")
+            self.assertEqual(connection[1], "\\\\.\\COM12")
+            status, out, err, _ = run(["read"] + connection + ["-f", "json", "0", "2"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual([r["value"] for r in json_lines(out)], [str(v) for v in holding])
+
+    def test_tcp_unit_0_is_a_unit(self):
+        # Unit 0 is the broadcast on a serial line only: over TCP it is asked and answers.
+        with rogue.start_tcp("good", unit=0, registers=[7, 8, 9]) as device:
+            status, out, err, _ = run(["read"] + device.connection +
+                                      ["--unit", "0", "-f", "json", "0", "3"])
+            self.assertEqual(status, 0, err)
+            self.assertEqual([(r["unit"], r["value"]) for r in json_lines(out)],
+                             [(0, "7"), (0, "8"), (0, "9")])
+            self.assertEqual([r["unit"] for r in device.requests], [0])
+
     def test_base_one_and_input_registers(self):
         with servers.start_tcp([Device(1, holding=[1, 2, 3], input=[7, 8, 9])]) as server:
             status, out, err, _ = run(["read"] + server.connection +
@@ -277,15 +305,20 @@ class Failures(unittest.TestCase):
                          % name)
 
     def test_rogue_answers(self):
+        # The first request on a connection is transaction 1; the rogue's "tid" answers 2.
         rows = [
-            ("tcp", "tid", "the answer is for transaction 1, not for transaction 0"),
+            ("tcp", "tid", "the answer is for transaction 2, not for transaction 1"),
             ("tcp", "unit", "the answer came from unit 2, not from unit 1"),
             ("tcp", "function", "the answer from unit 1 is to function 4, not to function 3"),
+            ("tcp", "exception", "the answer from unit 1 is to function 4, not to function 3"),
+            ("tcp", "extra", "the answer from unit 1 carries 3 registers where 2 were asked"),
             ("tcp", "short", "the answer from unit 1 stopped before it was whole"),
             ("tcp", "close", "was closed before unit 1 answered"),
             ("rtu", "crc", "the answer from unit 1 has a wrong CRC"),
-            ("rtu", "unit", "the answer came from another unit than unit 1"),
+            ("rtu", "unit", "the answer came from unit 2, not from unit 1"),
             ("rtu", "function", "the answer from unit 1 is to function 4, not to function 3"),
+            ("rtu", "exception", "the answer from unit 1 is to function 4, not to function 3"),
+            ("rtu", "extra", "the answer from unit 1 carries 3 registers where 2 were asked"),
             ("rtu", "short", "the answer from unit 1 stopped before it was whole"),
         ]
         for kind, mode, message in rows:
@@ -297,6 +330,55 @@ class Failures(unittest.TestCase):
                     self.assertEqual(status, 1, out)
                     self.assertIn(message, err)
                     self.assertNotIn("3.15", out)
+
+    def test_a_wrong_echo_fails_the_write(self):
+        # The rogue's echo names the register after the written one.
+        for kind in ("tcp", "rtu"):
+            start = rogue.start_tcp if kind == "tcp" else rogue.start_rtu
+            with self.subTest(kind=kind), start("echo", registers=[0] * 10) as device:
+                status, out, err, _ = run(["write"] + Connection.of(device) +
+                                          ["-t", "u16", "--single", "5", "258"])
+                self.assertEqual((status, err), (1, "zrv-cli: unit 1 echoed register 6 with 01 02 "
+                                                    "where register 5 was written with 01 02\n"))
+                self.assertNotIn("wrote", out)
+            with self.subTest(kind=kind, function=16), start("echo", registers=[0] * 10) as device:
+                status, out, err, _ = run(["write"] + Connection.of(device) +
+                                          ["-t", "u16", "5", "1", "2"])
+                self.assertEqual(status, 1, err)
+                self.assertNotIn("wrote", out)
+
+    def test_write_refusals_send_nothing(self):
+        """A value the type cannot hold as typed is refused before anything is sent."""
+        rows = [("u16", "70000"), ("u16", "-1"), ("s16", "40000"), ("u32", "-1"),
+                ("s32", "2147483648"), ("mu32", "655360000"), ("ms32", "327680000"),
+                ("u16", "."), ("u16", "-."), ("u16", "1e"), ("u16", "1E-"), ("u16", "1e+"),
+                ("u16", "1.5")]
+        table = [1000 + a for a in range(10)]
+        with rogue.start_tcp("good", registers=table) as device:
+            for name, value in rows:
+                with self.subTest(type=name, value=value):
+                    status, out, err, _ = run(["write"] + device.connection +
+                                              ["-t", name, "2", "--", value])
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(err.count("\n"), 1, err)
+                    self.assertTrue(err.startswith("zrv-cli: "), err)
+                    self.assertIn(name, err)
+                    self.assertIn("range", err)
+                    self.assertNotIn("wrote", out)
+                    self.assertEqual(device.requests, [], "sent: %s" % err)
+                    self.assertEqual(device.registers(), table)
+
+    def test_a_failed_write_leaves_a_record(self):
+        for form in ("json", "csv"):
+            with self.subTest(format=form), rogue.start_tcp("silent") as device:
+                status, out, err, _ = run(["write"] + device.connection +
+                                          ["--timeout", "300", "-f", form, "-t", "u16", "0", "7"])
+                self.assertEqual((status, err),
+                                 (1, "zrv-cli: no answer from unit 1 within 300 ms\n"))
+                records = (json_lines(out) if form == "json"
+                           else list(csv.DictReader(io.StringIO(out))))
+                self.assertEqual([r.get("error") for r in records],
+                                 ["no answer from unit 1 within 300 ms"])
 
     def test_retries_start_clean(self):
         """After a bad answer the next try gets the good one, with nothing left over."""
@@ -336,14 +418,16 @@ class Failures(unittest.TestCase):
                 self.assertIn(message, err)
         status, _, err, _ = run(["write", "--tcp", "127.0.0.1:%d" % free_port(), "-t", "u16",
                                  "0", "1", "70000x"])
-        self.assertEqual((status, err), (1, 'zrv-cli: value 2: "70000x" is not a number\n'))
+        self.assertEqual(status, 1, err)
+        self.assertTrue(err.startswith('zrv-cli: value 2: "70000x" is not a number'), err)
+        self.assertIn("range of u16", err)
 
     def test_dry_run(self):
         status, out, _, _ = run(["read", "--rtu", "X", "--unit", "1", "--dry-run", "0", "2"])
         self.assertEqual((status, out), (0, "01 03 00 00 00 02 C4 0B\n"))
         status, out, _, _ = run(["write", "--tcp", "127.0.0.1", "--unit", "17", "--dry-run",
                                  "-t", "u16", "--single", "1", "3"])
-        self.assertEqual(out, "00 00 00 00 00 06 11 06 00 01 00 03\n")
+        self.assertEqual(out, "00 01 00 00 00 06 11 06 00 01 00 03\n")
         # Writes of whole values in requests of at most 123 registers; only a text longer than
         # that goes in pieces. (start, quantity) of each TCP request, from its MBAP header on.
         rows = [
@@ -360,6 +444,8 @@ class Failures(unittest.TestCase):
                 self.assertEqual(status, 0, err)
                 frames = [bytes.fromhex(line) for line in out.splitlines()]
                 self.assertEqual([struct.unpack(">HH", f[8:12]) for f in frames], expected)
+                self.assertEqual([struct.unpack(">H", f[:2])[0] for f in frames],
+                                 list(range(1, len(frames) + 1)), "transaction ids 1, 2, ...")
 
 
 class Watch(unittest.TestCase):
@@ -460,7 +546,19 @@ class Scan(unittest.TestCase):
                 self.assertGreaterEqual(float(record["time_ms"]), 0)
 
 
-if __name__ == "__main__":
-    PROGRAM = sys.argv[2:] + [sys.argv[1]]
+def main(argv, module):
+    """Runs the tests of `module` against argv's PROGRAM [RUNNER...]; returns the exit code."""
+    if len(argv) < 2:
+        sys.stderr.write("usage: %s PROGRAM [RUNNER...]\n" % argv[0])
+        return 2
+    PROGRAM[:] = argv[2:] + argv[1:2]
     servers.quiet_pymodbus()
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    selection = []
+    for pattern in os.environ.get("ZRV_TESTS", "").split():
+        selection += ["-k", pattern]
+    result = unittest.main(module=module, argv=argv[:1] + selection, verbosity=2, exit=False)
+    return 0 if result.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv, "__main__"))

@@ -6,31 +6,63 @@ computed bit by bit), without pymodbus, so that what it sends is exactly what it
     import rogue
     with rogue.start_tcp("tid", registers=[0x3FC0, 0]) as device:    # or rogue.start_rtu(...)
         run(["read"] + device.connection + ["-t", "f32", "0"])
-        device.requests   # [{"raw": b"...", "unit": 1, "function": 3, "address": 0, "count": 2}]
+        device.requests   # [{"raw": b"...", "unit": 1, "function": 3, "address": 0, "count": 2,
+                          #   "first": 12.3, "time": 12.3, ...}]
+        device.sent       # [{"time": 12.3, "data": b"...", "note": "answer"}]
 
-It holds one table of registers, from `start` on, read by functions 03 and 04 alike and written by
-06 and 16. Its correct answer to a request for its unit: the values, the write's echo, or an
-exception (01 another function, 02 a register outside the table, 03 a quantity outside 1..125 for
-a read or 1..123 for a write). Requests for another unit, and RTU frames whose CRC is wrong, get no
-answer. The mode changes that answer for the first `times` requests (all when None); after them it
-answers correctly:
+It holds one table of registers, from `start` on (by default 300 registers, each 1000 plus its
+address, so that an answer for other registers shows as wrong values), read by functions 03 and
+04 alike and written by 06 and 16. Its correct answer to a request for one of its units (`unit`,
+or each of `units`): the values, the write's echo, or an exception (01 another function, 02 a
+register outside the table, 03 a quantity outside 1..125 for a read or 1..123 for a write).
+Requests for another unit, and RTU frames whose CRC is wrong, get no answer; over RTU a write to
+unit 0 (the broadcast) is done, unanswered. The answers go out in the order of the requests, each
+piece at its time, while the requests that come meanwhile are read (but in mode delay).
+
+The mode changes that answer for some requests: those for `only_unit` if given (the others are
+answered correctly), from the one after the first `after` of them, `times` of them (all when
+None); after them it answers correctly:
     good      the correct answer
     short     the correct answer less its last SHORT_BY bytes, then silence (TCP: the connection
               stays open)
     tid       TCP only: the transaction id plus 1
     unit      the unit plus 1 (RTU: with the CRC of that frame)
     function  the function code plus 1, the rest unchanged (RTU: with the CRC of that frame)
+    exception exception 02 to the function code plus 1 (0x84 02 to a 03 request)
+    extra     a read's answer with one register more than asked (the one after them in the
+              table, byte count to match); other answers correct
+    echo      a write's echo of the register after the written one (06: the address plus 1,
+              same value; 16: the address plus the quantity), the write done as asked; other
+              answers correct
     crc       RTU only: the last CRC byte inverted
     silent    no answer
-    delay     the correct answer, delay_ms milliseconds late
+    delay     the correct answer, delay_ms milliseconds late; the next request is read only after
+              it
+    late      the correct answer delay_ms after its request came, while later requests are read
+              and each answered as late, so that a late answer arrives while the client waits
+              for a later request's: each answer is its own request's (its registers, its
+              transaction id)
+    twice     the correct answer, then the same frame again delay_ms (0 by default) after it;
+              later answers follow the copy
+    unasked   before the correct answer, and again delay_ms (50 by default) after it, an answer
+              that nobody asked for: the answer to the same function for as many registers
+              from the ones after the asked (in the table, wrapping round), from the same unit
+              with the transaction id of the connection's previous request (the first: the id
+              less 1), then with the answered request's id (TCP); from the unit plus 1 (RTU)
+    drip      the correct answer one byte every delay_ms, the first at once
     garbage   GARBAGE, then delay_ms (0 by default for this mode) later, the correct answer
     close     TCP only: closes the connection instead of answering
 
+Every request is logged with the times (time.monotonic()) at which its first byte and its whole
+frame were read; every piece sent with the time it went out.
+
 CLI, for trying a program by hand: prints one JSON line {"connection": [...], ...} and serves until
 interrupted or its standard input ends:
-    rogue.py tcp|rtu --mode MODE [--unit N] [--registers START:V,V,...] [--times N] [--delay MS]
+    rogue.py tcp|rtu --mode MODE [--unit N] [--units N,N,...] [--only-unit N]
+                     [--registers START:V,V,...] [--after N] [--times N] [--delay MS]
 """
 import argparse
+import collections
 import json
 import os
 import select
@@ -44,16 +76,21 @@ import tty
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptys  # noqa: E402
 
-MODES = ("good", "short", "tid", "unit", "function", "crc", "silent", "delay", "garbage", "close")
+MODES = ("good", "short", "tid", "unit", "function", "exception", "extra", "echo", "crc",
+         "silent", "delay", "late", "twice", "unasked", "drip", "garbage", "close")
 TCP_ONLY = ("tid", "close")
 RTU_ONLY = ("crc",)
 SHORT_BY = 2
 GARBAGE = bytes([0x00, 0xFF, 0x55, 0xAA, 0x13])
 DEFAULT_DELAY_MS = 300
+MODE_DELAY_MS = {"garbage": 0, "twice": 0, "unasked": 50}  # the modes of another default
+TABLE_SIZE = 300  # registers of the default table
+TABLE_BASE = 1000  # the default table's register at address A holds TABLE_BASE + A
 
 READ_HOLDING, READ_INPUT, WRITE_SINGLE, WRITE_MULTIPLE = 3, 4, 6, 16
 ILLEGAL_FUNCTION, ILLEGAL_ADDRESS, ILLEGAL_VALUE = 1, 2, 3
 EXCEPTION_FLAG = 0x80
+BROADCAST = 0
 MAX_READ, MAX_WRITE = 125, 123
 MBAP_SIZE = 7
 CRC_SIZE = 2
@@ -85,8 +122,23 @@ def tcp_adu(transaction, unit, pdu):
             + bytes([unit]) + pdu)
 
 
+def addressed_table(start=0, count=TABLE_SIZE):
+    """The default table: the register at address A holds TABLE_BASE + A."""
+    return [(TABLE_BASE + start + i) & REGISTER_MASK for i in range(count)]
+
+
+def values_pdu(function, values):
+    """The PDU of a read's answer: function, byte count, the registers."""
+    return bytes([function, 2 * len(values)]) + b"".join(v.to_bytes(2, "big") for v in values)
+
+
+def words(data):
+    """The registers of `data`, each from two bytes, most significant first."""
+    return [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data), 2)]
+
+
 class Registers:
-    """The rogue's table and its correct answers; the one lock makes a write whole for readers."""
+    """The rogue's table and its answers; the one lock makes a write whole for readers."""
 
     def __init__(self, start, values):
         self.start = start
@@ -94,7 +146,7 @@ class Registers:
         self.lock = threading.Lock()
 
     def answer(self, pdu):
-        """The correct answer PDU to request `pdu`."""
+        """The correct answer PDU to request `pdu` (a write is done)."""
         function = pdu[0]
         if function in (READ_HOLDING, READ_INPUT) and len(pdu) == 5:
             address, count = int.from_bytes(pdu[1:3], "big"), int.from_bytes(pdu[3:5], "big")
@@ -103,7 +155,7 @@ class Registers:
             values = self._get(address, count)
             if values is None:
                 return exception(function, ILLEGAL_ADDRESS)
-            return bytes([function, 2 * count]) + b"".join(v.to_bytes(2, "big") for v in values)
+            return values_pdu(function, values)
         if function == WRITE_SINGLE and len(pdu) == 5:
             address = int.from_bytes(pdu[1:3], "big")
             if not self._set(address, [int.from_bytes(pdu[3:5], "big")]):
@@ -118,6 +170,25 @@ class Registers:
                 return exception(function, ILLEGAL_ADDRESS)
             return pdu[:5]
         return exception(function, ILLEGAL_FUNCTION)
+
+    def following(self, address, count):
+        """The `count` registers after the `count` from `address`, wrapping round the table."""
+        first = address - self.start + count
+        with self.lock:
+            size = len(self.values)
+            return [self.values[(first + i) % size] for i in range(count)] if size else [0] * count
+
+    def unasked(self, pdu, answer):
+        """An answer of the same function to a request of the registers after the asked ones:
+        plausible, and wrong for `pdu` (whose correct answer is `answer`)."""
+        function = pdu[0]
+        if answer[0] & EXCEPTION_FLAG or len(pdu) < 5:
+            return answer
+        address, count = int.from_bytes(pdu[1:3], "big"), int.from_bytes(pdu[3:5], "big")
+        if function in (READ_HOLDING, READ_INPUT):
+            return values_pdu(function, self.following(address, count))
+        step = 1 if function == WRITE_SINGLE else count
+        return bytes([function]) + ((address + step) & REGISTER_MASK).to_bytes(2, "big") + pdu[3:5]
 
     def _get(self, address, count):
         first = address - self.start
@@ -139,37 +210,92 @@ def exception(function, code):
     return bytes([(function | EXCEPTION_FLAG) & BYTE_MASK, code])
 
 
-def describe(raw, pdu, unit):
-    """A log entry of one request."""
-    entry = {"raw": raw, "unit": unit, "function": pdu[0] if pdu else None}
+def describe(raw, pdu, unit, first, whole):
+    """A log entry of one request: its bytes and fields, and when its first byte and its whole
+    frame were read (time.monotonic())."""
+    entry = {"raw": raw, "unit": unit, "function": pdu[0] if pdu else None, "first": first,
+             "time": whole}
     if len(pdu) >= 5:
         entry["address"] = int.from_bytes(pdu[1:3], "big")
         entry["count"] = 1 if pdu[0] == WRITE_SINGLE else int.from_bytes(pdu[3:5], "big")
     return entry
 
 
-class Rogue:
-    """A running rogue. connection: the program's connection arguments; kind, mode, unit; host and
-    port (TCP) or client_path, client_tty, server_path (RTU); requests: every request received,
-    oldest first ({"raw", "unit", "function", "address", "count"}, and for RTU "crc_good");
-    registers(): the table now. stop() ends it (within about POLL_SECONDS) and the pty pair; also
-    on leaving a `with` block."""
+class Outbox:
+    """What one connection (or the serial line) sends, in the order put: each piece not before
+    its time `at` and not sooner than `gap` seconds after the piece before it went out. close()
+    drops what is left."""
 
-    def __init__(self, kind, mode, unit, start, registers, times, delay_ms):
+    def __init__(self, write, log):
+        self._write = write
+        self._log = log
+        self._pieces = collections.deque()
+        self._changed = threading.Condition()
+        self._ended = threading.Event()
+        self._last = 0.0
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def put(self, data, at, gap=0.0, note="answer"):
+        with self._changed:
+            self._pieces.append((data, at, gap, note))
+            self._changed.notify()
+
+    def close(self):
+        self._ended.set()
+        with self._changed:
+            self._changed.notify()
+
+    def _run(self):
+        while not self._ended.is_set():
+            with self._changed:
+                if not self._pieces:
+                    self._changed.wait(POLL_SECONDS)
+                    continue
+                data, at, gap, note = self._pieces.popleft()
+            if self._ended.wait(max(0.0, max(at, self._last + gap) - time.monotonic())):
+                return
+            try:
+                self._write(data)
+            except OSError:
+                return
+            self._last = time.monotonic()
+            self._log(self._last, data, note)
+
+
+class Rogue:
+    """A running rogue. connection: the program's connection arguments; kind, mode, unit, units;
+    host and port (TCP) or client_path, client_tty, server_path (RTU); requests: every request
+    received, oldest first ({"raw", "unit", "function", "address", "count", "first", "time"},
+    for TCP "transaction" and "connection" (its number, from 1), for RTU "crc_good");
+    wait_requests(n, timeout): true once n requests came; sent: every piece sent ({"time",
+    "data", "note"}: "answer", "unasked", "copy", "garbage", "byte" of a drip); connections:
+    how many TCP connections were accepted; registers(): the table now. stop() ends it (within
+    about POLL_SECONDS) and the pty pair; also on leaving a `with` block."""
+
+    def __init__(self, kind, mode, unit, start, registers, times, delay_ms, units=None,
+                 only_unit=None, after=0):
         if mode not in MODES:
             raise ValueError("unknown mode %r: one of %s" % (mode, ", ".join(MODES)))
         if (kind == "tcp" and mode in RTU_ONLY) or (kind == "rtu" and mode in TCP_ONLY):
             raise ValueError("mode %r has no meaning over %s" % (mode, kind.upper()))
         self.kind, self.mode, self.unit = kind, mode, unit
-        self.times = times
+        self.units = frozenset(units) if units is not None else frozenset([unit])
+        self.only_unit, self.after, self.times = only_unit, after, times
         if delay_ms is None:
-            delay_ms = 0 if mode == "garbage" else DEFAULT_DELAY_MS
+            delay_ms = MODE_DELAY_MS.get(mode, DEFAULT_DELAY_MS)
         self.delay = delay_ms / 1000
+        if registers is None:
+            registers = addressed_table(start)
         self.table = Registers(start, registers)
         self.requests = []
+        self.sent = []
+        self.connections = 0
+        self._applied = 0
         self._stop = threading.Event()
-        self._count_lock = threading.Lock()
+        self._log_changed = threading.Condition()
         self._threads = []
+        self._outboxes = []
         self._line = None
         if kind == "tcp":
             self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -190,55 +316,110 @@ class Rogue:
             except BaseException:
                 self._line.stop()
                 raise
+            self._rtu_out = self._outbox(lambda data: os.write(self._fd, data))
             self._spawn(self._rtu_loop)
 
     def registers(self):
         with self.table.lock:
             return list(self.table.values)
 
+    def wait_requests(self, count, timeout):
+        """True once `count` requests have come, false when `timeout` seconds passed first."""
+        with self._log_changed:
+            return self._log_changed.wait_for(lambda: len(self.requests) >= count, timeout)
+
     def _spawn(self, target, *args):
         thread = threading.Thread(target=target, args=args, daemon=True)
         self._threads.append(thread)
         thread.start()
 
-    def _misbehaves(self, entry):
-        """Logs the request; true while it is one of the first `times`."""
-        with self._count_lock:
-            self.requests.append(entry)
-            return self.mode != "good" and (self.times is None or len(self.requests) <= self.times)
+    def _outbox(self, write):
+        outbox = Outbox(write, self._log_sent)
+        self._outboxes.append(outbox)
+        self._threads.append(outbox.thread)
+        return outbox
 
-    def _send(self, write, build, pdu, unit, misbehave):
-        """Sends the answer to `pdu`, built by build(unit, pdu) into a frame, as the mode says."""
+    def _log_sent(self, when, data, note):
+        with self._log_changed:
+            self.sent.append({"time": when, "data": data, "note": note})
+            self._log_changed.notify_all()
+
+    def _misbehaves(self, entry):
+        """Logs the request; true when the mode applies to it."""
+        with self._log_changed:
+            self.requests.append(entry)
+            self._log_changed.notify_all()
+            if self.mode == "good" or (self.only_unit is not None
+                                       and entry["unit"] != self.only_unit):
+                return False
+            self._applied += 1
+            nth = self._applied - self.after
+            return nth >= 1 and (self.times is None or nth <= self.times)
+
+    def _send(self, outbox, pdu, unit, misbehave, arrived, transaction=None, previous=None):
+        """Puts the answer to `pdu` into `outbox` as the mode says; `transaction` and `previous`
+        (TCP) are the ids of this request and of the one before it on the connection."""
+        def frame(answer_unit, answer, tid=transaction):
+            if self.kind == "tcp":
+                return tcp_adu(tid, answer_unit, answer)
+            return rtu_adu(answer_unit, answer)
+
         answer = self.table.answer(pdu)
-        if not misbehave:
-            write(build(unit, answer))
-            return
-        mode = self.mode
+        mode = self.mode if misbehave else "good"
         if mode in ("silent", "close"):
             return
         if mode == "delay":
             if not self._stop.wait(self.delay):
-                write(build(unit, answer))
+                outbox.put(frame(unit, answer), time.monotonic())
             return
-        if mode == "garbage":
-            write(GARBAGE)
-            if self.delay and self._stop.wait(self.delay):
-                return
-            write(build(unit, answer))
-            return
+        if mode == "late":
+            outbox.put(frame(unit, answer), arrived + self.delay)
+        elif mode == "twice":
+            outbox.put(frame(unit, answer), arrived)
+            outbox.put(frame(unit, answer), arrived, self.delay, "copy")
+        elif mode == "unasked":
+            other = self.table.unasked(pdu, answer)
+            if self.kind == "tcp":
+                before = frame(unit, other, previous)
+                behind = frame(unit, other)
+            else:
+                before = behind = frame((unit + 1) & BYTE_MASK, other)
+            outbox.put(before, arrived, note="unasked")
+            outbox.put(frame(unit, answer), arrived)
+            outbox.put(behind, arrived, self.delay, "unasked")
+        elif mode == "drip":
+            whole = frame(unit, answer)
+            for i in range(len(whole)):
+                outbox.put(whole[i:i + 1], arrived, self.delay if i else 0.0, "byte")
+        elif mode == "garbage":
+            outbox.put(GARBAGE, arrived, note="garbage")
+            outbox.put(frame(unit, answer), arrived, self.delay)
+        else:
+            outbox.put(self._changed(mode, pdu, answer, unit, frame, transaction), arrived)
+
+    def _changed(self, mode, pdu, answer, unit, frame, transaction):
+        """The one frame of the modes that change what the answer says."""
         if mode == "unit":
-            write(build((unit + 1) & BYTE_MASK, answer))
-            return
+            return frame((unit + 1) & BYTE_MASK, answer)
         if mode == "function":
-            write(build(unit, bytes([(answer[0] + 1) & BYTE_MASK]) + answer[1:]))
-            return
-        frame = build(unit, answer)
+            return frame(unit, bytes([(answer[0] + 1) & BYTE_MASK]) + answer[1:])
+        if mode == "exception":
+            return frame(unit, exception(pdu[0] + 1, ILLEGAL_ADDRESS))
+        if mode == "tid":
+            return frame(unit, answer, (transaction + 1) & REGISTER_MASK)
+        ok = not answer[0] & EXCEPTION_FLAG and len(pdu) >= 5
+        if mode == "extra" and ok and pdu[0] in (READ_HOLDING, READ_INPUT):
+            address, count = int.from_bytes(pdu[1:3], "big"), int.from_bytes(pdu[3:5], "big")
+            more = self.table.following(address, count)[:1]
+            return frame(unit, values_pdu(pdu[0], words(answer[2:]) + more))
+        if mode == "echo" and ok and pdu[0] in (WRITE_SINGLE, WRITE_MULTIPLE):
+            return frame(unit, self.table.unasked(pdu, answer))
+        whole = frame(unit, answer)
         if mode == "short":
-            write(frame[:-SHORT_BY])
-        elif mode == "crc":
-            write(frame[:-1] + bytes([frame[-1] ^ BYTE_MASK]))
-        elif mode == "tid":
-            write(tcp_adu((int.from_bytes(frame[:2], "big") + 1) & REGISTER_MASK, unit, answer))
+            return whole[:-SHORT_BY]
+        if mode == "crc":
+            return whole[:-1] + bytes([whole[-1] ^ BYTE_MASK])
+        return whole
 
     # TCP ----------------------------------------------------------------------------------
 
@@ -247,52 +428,67 @@ class Rogue:
             ready, _, _ = select.select([self._listener], [], [], POLL_SECONDS)
             if ready:
                 connection, _ = self._listener.accept()
-                self._spawn(self._tcp_connection, connection)
+                with self._log_changed:
+                    self.connections += 1
+                    number = self.connections
+                self._spawn(self._tcp_connection, connection, number)
 
-    def _tcp_connection(self, connection):
+    def _tcp_connection(self, connection, number):
+        outbox = self._outbox(connection.sendall)
         with connection:
-            buffer = b""
-            while not self._stop.is_set():
-                ready, _, _ = select.select([connection], [], [], POLL_SECONDS)
-                if not ready:
+            try:
+                self._serve_tcp(connection, number, outbox)
+            finally:
+                outbox.close()
+                outbox.thread.join(2 * POLL_SECONDS + self.delay + 1)
+
+    def _serve_tcp(self, connection, number, outbox):
+        buffer, first, previous = b"", None, None
+        while not self._stop.is_set():
+            ready, _, _ = select.select([connection], [], [], POLL_SECONDS)
+            if not ready:
+                continue
+            try:
+                data = connection.recv(4096)
+            except OSError:
+                return
+            if not data:
+                return
+            now = time.monotonic()
+            if not buffer:
+                first = now
+            buffer += data
+            while len(buffer) >= MBAP_SIZE:
+                size = MBAP_SIZE - 1 + int.from_bytes(buffer[4:6], "big")
+                if len(buffer) < size:
+                    break
+                raw, buffer = buffer[:size], buffer[size:]
+                transaction, unit, pdu = int.from_bytes(raw[:2], "big"), raw[6], raw[7:]
+                entry = describe(raw, pdu, unit, first, now)
+                entry.update(transaction=transaction, connection=number)
+                first = now
+                misbehave = self._misbehaves(entry)
+                before = previous if previous is not None else (transaction - 1) & REGISTER_MASK
+                previous = transaction
+                if unit not in self.units or not pdu:
                     continue
-                try:
-                    data = connection.recv(4096)
-                except OSError:
+                if misbehave and self.mode == "close":
                     return
-                if not data:
-                    return
-                buffer += data
-                while len(buffer) >= MBAP_SIZE:
-                    size = MBAP_SIZE - 1 + int.from_bytes(buffer[4:6], "big")
-                    if len(buffer) < size:
-                        break
-                    raw, buffer = buffer[:size], buffer[size:]
-                    transaction, unit, pdu = int.from_bytes(raw[:2], "big"), raw[6], raw[7:]
-                    misbehave = self._misbehaves(describe(raw, pdu, unit))
-                    if unit != self.unit or not pdu:
-                        continue
-                    if misbehave and self.mode == "close":
-                        return
-
-                    def build(answer_unit, answer, transaction=transaction):
-                        return tcp_adu(transaction, answer_unit, answer)
-
-                    try:
-                        self._send(connection.sendall, build, pdu, unit, misbehave)
-                    except OSError:
-                        return
+                self._send(outbox, pdu, unit, misbehave, now, transaction, before)
 
     # RTU ----------------------------------------------------------------------------------
 
     def _rtu_loop(self):
         buffer = b""
-        last_byte = time.monotonic()
+        first = last_byte = time.monotonic()
         while not self._stop.is_set():
             ready, _, _ = select.select([self._fd], [], [], FRAME_SILENCE)
             if ready:
-                buffer += os.read(self._fd, 4096)
+                data = os.read(self._fd, 4096)
                 last_byte = time.monotonic()
+                if not buffer:
+                    first = last_byte
+                buffer += data
             while buffer:
                 size = rtu_frame_size(buffer)
                 silent = time.monotonic() - last_byte >= FRAME_SILENCE
@@ -305,23 +501,30 @@ class Rogue:
                         buffer = b""  # a frame cut short: dropped, as a device would
                     break
                 raw, buffer = buffer[:size], buffer[size:]
-                self._rtu_frame(raw)
+                self._rtu_frame(raw, first, last_byte)
+                first = last_byte
 
-    def _rtu_frame(self, raw):
+    def _rtu_frame(self, raw, first, whole):
         if len(raw) < 1 + 1 + CRC_SIZE:
             return
         unit, pdu = raw[0], raw[1:-CRC_SIZE]
         good = crc16(raw[:-CRC_SIZE]) == int.from_bytes(raw[-CRC_SIZE:], "little")
-        entry = describe(raw, pdu, unit)
+        entry = describe(raw, pdu, unit, first, whole)
         entry["crc_good"] = good
         misbehave = self._misbehaves(entry)
-        if good and unit == self.unit:
-            self._send(lambda data: os.write(self._fd, data), rtu_adu, pdu, unit, misbehave)
+        if not good:
+            return
+        if unit in self.units:
+            self._send(self._rtu_out, pdu, unit, misbehave, whole)
+        elif unit == BROADCAST and pdu[:1] in (bytes([WRITE_SINGLE]), bytes([WRITE_MULTIPLE])):
+            self.table.answer(pdu)
 
     def stop(self):
         if self._stop.is_set():
             return
         self._stop.set()
+        for outbox in self._outboxes:
+            outbox.close()
         for thread in self._threads:
             thread.join(2 * POLL_SECONDS + self.delay + 1)
         if self.kind == "tcp":
@@ -350,17 +553,20 @@ def rtu_frame_size(buffer):
     return None
 
 
-def start_tcp(mode, unit=1, start=0, registers=(0,) * 10, times=None, delay_ms=None):
+def start_tcp(mode, unit=1, start=0, registers=None, times=None, delay_ms=None, units=None,
+              only_unit=None, after=0):
     """A rogue of `mode` on 127.0.0.1 at a port the system chose, serving at once (the socket
-    listens before this returns). Raises ValueError for an unknown mode or one only for RTU."""
-    return Rogue("tcp", mode, unit, start, registers, times, delay_ms)
+    listens before this returns); registers None: the default table from `start`. Raises
+    ValueError for an unknown mode or one only for RTU."""
+    return Rogue("tcp", mode, unit, start, registers, times, delay_ms, units, only_unit, after)
 
 
-def start_rtu(mode, unit=1, start=0, registers=(0,) * 10, times=None, delay_ms=None):
+def start_rtu(mode, unit=1, start=0, registers=None, times=None, delay_ms=None, units=None,
+              only_unit=None, after=0):
     """A rogue of `mode` on the device end of a new PtyPair, reading from it before this returns;
     the program opens rogue.client_path. Raises ValueError as start_tcp, RuntimeError from
     PtyPair."""
-    return Rogue("rtu", mode, unit, start, registers, times, delay_ms)
+    return Rogue("rtu", mode, unit, start, registers, times, delay_ms, units, only_unit, after)
 
 
 def main(argv):
@@ -368,19 +574,29 @@ def main(argv):
     parser.add_argument("kind", choices=["tcp", "rtu"])
     parser.add_argument("--mode", choices=MODES, required=True)
     parser.add_argument("--unit", type=int, default=1)
-    parser.add_argument("--registers", default="0:0,0,0,0,0,0,0,0,0,0", metavar="START:V,V,...")
+    parser.add_argument("--units", metavar="N,N,...")
+    parser.add_argument("--only-unit", type=int)
+    parser.add_argument("--registers", metavar="START:V,V,...",
+                        help="the table (default: %d registers from 0, each %d plus its address)"
+                        % (TABLE_SIZE, TABLE_BASE))
+    parser.add_argument("--after", type=int, default=0)
     parser.add_argument("--times", type=int)
     parser.add_argument("--delay", type=int, metavar="MS")
     args = parser.parse_args(argv[1:])
-    start, _, values = args.registers.partition(":")
+    start, values = 0, None
+    if args.registers is not None:
+        text, _, listed = args.registers.partition(":")
+        start, values = int(text, 0), [int(v, 0) for v in listed.split(",") if v]
+    units = [int(u, 0) for u in args.units.split(",")] if args.units else None
     begin = start_tcp if args.kind == "tcp" else start_rtu
     try:
-        device = begin(args.mode, args.unit, int(start, 0),
-                       [int(v, 0) for v in values.split(",") if v], args.times, args.delay)
+        device = begin(args.mode, args.unit, start, values, args.times, args.delay, units,
+                       args.only_unit, args.after)
     except ValueError as error:
         parser.error(str(error))
     with device:
-        info = {"connection": device.connection, "mode": args.mode, "unit": args.unit}
+        info = {"connection": device.connection, "mode": args.mode,
+                "units": sorted(device.units)}
         if args.kind == "rtu":
             info["tty"] = device.client_tty
         print(json.dumps(info), flush=True)

@@ -1,15 +1,17 @@
 #!/bin/bash
 # Installs the Windows installer package under Wine as an administrator would, silently, checks
-# what it put in place (both programs, libmodbus's licence and complete source beside them, the
-# PATH entry that finds zrv-cli, Start-menu shortcut, uninstall entry), uninstalls it and checks
-# that all of it is gone and PATH is as before. Needs a display (msiexec loads the window system):
-# run it through with-display.sh.
-# Usage: msi.sh WINEPREFIX MSI VERSION
+# what it put in place (both programs and Asio's copyright file beside them, nothing else in their
+# folder; the PATH entry that finds zrv-cli, Start-menu shortcut, uninstall entry), uninstalls it
+# and checks that all of it is gone and PATH is as before. NOTICE is the build's copy of Asio's
+# copyright file, which the installed one must equal. Needs a display (msiexec loads the window
+# system): run it through with-display.sh.
+# Usage: msi.sh WINEPREFIX MSI VERSION NOTICE
 set -euo pipefail
 source "$(dirname "$0")/../../tools/wine.sh"
 wine_prefix "$1"
 msi="$2"
 version="$3"
+notice="$4"
 
 source "$(dirname "$0")/../checks.sh"
 
@@ -50,17 +52,14 @@ wine msiexec /i "$(winepath -w "$msi")" /qn || status=$?
 check "msiexec /i exit code" "0" "$status"
 check "program in Program Files" "yes" "$(yes_no test -s "$program")"
 check "zrv-cli.exe beside it" "yes" "$(yes_no test -s "$cli")"
-# zrv-cli.exe links libmodbus statically: its licence, and its source as Debian's source package,
-# the .dsc and every file that it names.
-check "libmodbus licence beside it" "yes" "$(yes_no test -s "$folder/libmodbus-COPYING.LESSER.txt")"
-check "libmodbus copyright file beside it" "yes" "$(yes_no test -s "$folder/libmodbus-copyright.txt")"
-dsc="$(find "$folder" -maxdepth 1 -name 'libmodbus_*.dsc' 2>/dev/null | head -n1 || true)"
-check "libmodbus source package (.dsc) beside it" "yes" "$(yes_no test -s "$dsc")"
-if [[ -n "$dsc" ]]; then
-    for name in $(sed -n '/^Files:/,/^[^ ]/ s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc"); do
-        check "libmodbus source $name beside it" "yes" "$(yes_no test -s "$folder/$name")"
-    done
-fi
+# zrv-cli.exe holds Asio's code: its copyright and licence (Boost Software License 1.0) go with
+# it, as the build took them from Debian's libasio-dev.
+check "Asio's copyright file beside it, as built" "yes" \
+    "$(yes_no cmp -s "$notice" "$folder/asio-copyright.txt")"
+check "Asio's licence in it" "yes" \
+    "$(yes_no grep -q "Boost Software License - Version 1.0" "$folder/asio-copyright.txt")"
+check "nothing else in the folder" "asio-copyright.txt zrv-cli.exe zrv.exe" \
+    "$(find "$folder" -mindepth 1 -printf '%P\n' 2>/dev/null | LC_ALL=C sort | xargs)"
 check "install folder at the end of the system PATH" "$path_before;"'C:\Program Files\zrv\' \
     "$(system_path)"
 # A console started now finds the program by its name alone, as cmd searches PATH.
