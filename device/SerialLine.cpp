@@ -86,9 +86,9 @@ private:
     }
 
     std::string SettingsMessage() const {
-        return modbus::Message(kPortSettings, Where(), settings_.baud, ParityName(settings_.parity),
-                               modbus::Counted(static_cast<std::size_t>(settings_.stopBits),
-                                               "stop bit"));
+        return modbus::Message(
+            kPortSettings, Where(), settings_.baud, ParityName(settings_.parity),
+            modbus::Counted(static_cast<std::size_t>(settings_.stopBits), "stop bit"));
     }
 
 #ifdef _WIN32
@@ -128,7 +128,7 @@ private:
         dcb.ByteSize = kDataBits;
         dcb.fBinary = TRUE;
         dcb.fParity = settings_.parity == 'N' ? FALSE : TRUE;
-        dcb.Parity = settings_.parity == 'N' ? NOPARITY
+        dcb.Parity = settings_.parity == 'N'   ? NOPARITY
                      : settings_.parity == 'O' ? ODDPARITY
                                                : EVENPARITY;
         dcb.StopBits = settings_.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;

@@ -59,8 +59,7 @@ public:
         if (got_ == 0) {
             return error_ ? modbus::Got::kClosed : modbus::Got::kNothing;
         }
-        into.insert(into.end(), chunk_.begin(),
-                    chunk_.begin() + static_cast<std::ptrdiff_t>(got_));
+        into.insert(into.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got_));
         return modbus::Got::kBytes;
     }
 

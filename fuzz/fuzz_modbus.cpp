@@ -1,7 +1,10 @@
-// libFuzzer target over the MODBUS frame reader and the checking of answers: the input is the
-// frame, read as each transport and as the answer to a request.
+// libFuzzer target over the MODBUS frame reader, the checking of answers and the exchange: the
+// input is the frame, read as each transport, as the answer to a request, and as the bytes that
+// arrive on a line while the exchange waits for an answer.
 // The requests it reads are built again by the encoders, byte for byte. Every property that fails
 // aborts with a message.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +12,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modbus/Codes.h"
+#include "modbus/Crc.h"
 #include "modbus/Encode.h"
 #include "modbus/Error.h"
+#include "modbus/Exchange.h"
 #include "modbus/Frame.h"
 #include "modbus/Hex.h"
 #include "modbus/Response.h"
@@ -133,11 +139,99 @@ void CheckAnswer(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// A line that delivers the input in pieces of the sizes its own bytes pick, then closes: the
+// exchange never waits on it.
+class InputLine : public modbus::Line {
+public:
+    explicit InputLine(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    void Open() override { open_ = true; }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    bool Write(std::span<const std::uint8_t>) override {
+        written_ = true;
+        return open_;
+    }
+    modbus::Got Read(std::vector<std::uint8_t>& into, modbus::Clock::time_point until) override {
+        if (!written_) {
+            // The silence before a request: nothing comes before it is sent.
+            std::this_thread::sleep_until(until);
+            return modbus::Got::kNothing;
+        }
+        if (bytes_.empty()) {
+            open_ = false;
+            return modbus::Got::kClosed;
+        }
+        const std::size_t size = std::min<std::size_t>(bytes_.size(), 1 + bytes_[0] % 16);
+        into.insert(into.end(), bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size));
+        bytes_ = bytes_.subspan(size);
+        return modbus::Got::kBytes;
+    }
+    void DropInput() override {}
+    std::string Where() const override { return "input"; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    bool open_ = false;
+    bool written_ = false;
+};
+
+// The bytes after the first as what arrives for a read of unit 1: an answer is taken only from a
+// whole frame of that unit and function (RTU with its CRC, TCP of the request's transaction),
+// gives the registers asked for, and every fault is an ExchangeError with a message.
+void CheckExchange(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const bool tcp = (bytes[0] & 1U) != 0;
+    modbus::Request request;
+    request.transport = tcp ? Transport::Tcp : Transport::Rtu;
+    request.function =
+        (bytes[0] & 2U) != 0 ? modbus::kReadInputRegisters : modbus::kReadHoldingRegisters;
+    request.unit = 1;
+    request.quantity = static_cast<std::uint16_t>(1 + (bytes[0] >> 2) % 4);
+    InputLine line(bytes.subspan(1));
+    modbus::ExchangeSettings settings;
+    settings.transport = request.transport;
+    settings.baud = 921600;
+    modbus::Exchange exchange(line, settings);
+    Bytes taken;
+    exchange.SetTrace(
+        [&taken](modbus::TraceMark mark, std::span<const std::uint8_t> frame, std::string_view) {
+            if (mark == modbus::TraceMark::kTaken) {
+                taken.assign(frame.begin(), frame.end());
+            }
+        });
+    try {
+        std::chrono::microseconds elapsed{};
+        const Bytes data = exchange.Transact(request, elapsed);
+        Check(data.size() == std::size_t{request.quantity} * 2, "the registers asked for", bytes);
+        Check(taken.size() >= data.size() + 3, "an answer taken whole", bytes);
+        const std::size_t at = tcp ? 6 : 0;
+        Check(taken[at] == request.unit && taken[at + 1] == request.function,
+              "the unit's answer to the function asked", taken);
+        if (tcp) {
+            Check(taken[0] == 0 && taken[1] == 1, "the answer of the request's transaction", taken);
+        } else {
+            const std::size_t body = taken.size() - 2;
+            const auto sent =
+                static_cast<std::uint16_t>(taken[body] | taken[body + 1] << kByteBits);
+            Check(modbus::Crc16(std::span(taken).first(body)) == sent, "an answer with its CRC",
+                  taken);
+        }
+        Check(Bytes(taken.end() - static_cast<std::ptrdiff_t>(data.size() + (tcp ? 0 : 2)),
+                    taken.end() - (tcp ? 0 : 2)) == data,
+              "the registers are the answer's", taken);
+    } catch (const modbus::ExchangeError& e) {
+        Check(std::string_view(e.what()).size() > 0, "a fault has a message", bytes);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     CheckAnswer(bytes);
+    CheckExchange(bytes);
     std::string rtuError;
     std::string tcpError;
     std::string autoError;

@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kByteBits = 8;
 constexpr std::size_t kCrcBytes = 2;
-constexpr std::size_t kHeadBytes = 3;     // address, function and byte count (or code)
-constexpr std::size_t kFixedFrame = 8;    // address, function, two 16-bit fields, CRC
+constexpr std::size_t kHeadBytes = 3;       // address, function and byte count (or code)
+constexpr std::size_t kFixedFrame = 8;      // address, function, two 16-bit fields, CRC
 constexpr std::size_t kExceptionFrame = 5;  // address, function, code, CRC
 constexpr std::size_t kMbapBytes = 7;
 constexpr std::size_t kMbapLengthAt = 4;
@@ -92,8 +92,7 @@ Found RtuCodec::Next(std::span<const std::uint8_t> bytes) const {
     return {Found::kNeedMore, 0, true};
 }
 
-std::vector<std::uint8_t> TcpCodec::Frame(const Request& request,
-                                          std::uint16_t transaction) const {
+std::vector<std::uint8_t> TcpCodec::Frame(const Request& request, std::uint16_t transaction) const {
     Request tcp = request;
     tcp.transport = Transport::Tcp;
     tcp.transaction = transaction;

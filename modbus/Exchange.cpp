@@ -254,8 +254,8 @@ std::vector<std::uint8_t> Exchange::Await(const Request& request, std::uint16_t 
             const std::vector<std::uint8_t> taken(frame.begin(), frame.end());
             Erase(buffer_, found.size);
             const Clock::time_point now = Clock::now();
-            elapsed = std::max(microseconds{},
-                               std::chrono::duration_cast<microseconds>(now - sent));
+            elapsed =
+                std::max(microseconds{}, std::chrono::duration_cast<microseconds>(now - sent));
             return Take(request, taken);
         }
         if (Clock::now() >= deadline) {
@@ -338,7 +338,8 @@ std::vector<std::uint8_t> Exchange::Take(const Request& request,
         throw ExchangeError(Fault::kException, e.what(), e.code());
     } catch (const FrameError& e) {
         Trace(TraceMark::kFailed, frame, e.what());
-        const bool otherUnit = !rtu_ && frame.size() > kTcpUnitAt && frame[kTcpUnitAt] != request.unit;
+        const bool otherUnit =
+            !rtu_ && frame.size() > kTcpUnitAt && frame[kTcpUnitAt] != request.unit;
         throw ExchangeError(otherUnit ? Fault::kOtherUnit : Fault::kMalformed, e.what());
     }
 }

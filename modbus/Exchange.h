@@ -33,7 +33,7 @@ namespace modbus {
 inline constexpr auto kTurnaround = std::chrono::milliseconds(100);
 
 struct ExchangeSettings {
-    Transport transport = Transport::Tcp;  // Tcp or Rtu
+    Transport transport = Transport::Tcp;     // Tcp or Rtu
     std::chrono::milliseconds timeout{1000};  // for the whole answer, from the request's end
     std::chrono::milliseconds gap{0};         // the least pause before a request after the last
     int retries = 0;

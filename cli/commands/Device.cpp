@@ -10,8 +10,8 @@
 #include "cli/Values.h"
 #include "core/register_types.h"
 #include "device/Port.h"
-#include "modbus/Codes.h"
 #include "modbus/Codec.h"
+#include "modbus/Codes.h"
 #include "modbus/Fault.h"
 
 namespace cli {
@@ -50,10 +50,10 @@ ReadPlan PlanRead(const Options& options, std::string_view command) {
                      : 1;
     const long long registers = static_cast<long long>(plan.count) * width;
     if (plan.start + registers > kRegisters) {
-        throw UsageError(plan.count == 1
-                             ? modbus::Message(kOneBeyond, ShortName(plan.type), plan.start)
-                             : modbus::Message(kBeyond, plan.count, ShortName(plan.type),
-                                               plan.start));
+        throw UsageError(
+            plan.count == 1
+                ? modbus::Message(kOneBeyond, ShortName(plan.type), plan.start)
+                : modbus::Message(kBeyond, plan.count, ShortName(plan.type), plan.start));
     }
     // Whole values in each request: 125 registers of u16, 124 of the 2-register types, 123 of
     // the 3-register types.
@@ -97,9 +97,9 @@ void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console)
     const modbus::TcpCodec tcp;
     std::uint16_t transaction = 1;
     for (const modbus::Request& request : requests) {
-        const modbus::Codec& codec =
-            request.transport == modbus::Transport::Tcp ? static_cast<const modbus::Codec&>(tcp)
-                                                        : rtu;
+        const modbus::Codec& codec = request.transport == modbus::Transport::Tcp
+                                         ? static_cast<const modbus::Codec&>(tcp)
+                                         : rtu;
         console.out.Write(BytesText(codec.Frame(request, transaction++)) + "\n");
     }
 }

@@ -29,8 +29,7 @@ int Run(const Options& options, Console& console) {
         options, console, kSchema, c.error, [&plan](Record& record) { FillRead(record, plan); },
         [&](DeviceLink& device, Printer& printer, Record& record) {
             std::chrono::microseconds slowest{};
-            const std::vector<std::uint8_t> data =
-                ReadRegisters(device.exchange(), plan, slowest);
+            const std::vector<std::uint8_t> data = ReadRegisters(device.exchange(), plan, slowest);
             printer.BeginInput();
             const std::size_t failed = PutValues(plan, data, record, printer);
             printer.EndInput();

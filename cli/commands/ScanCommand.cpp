@@ -3,9 +3,9 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/commands/Device.h"
+#include "modbus/Codes.h"
 #include "modbus/Error.h"
 #include "modbus/Fault.h"
-#include "modbus/Codes.h"
 
 namespace cli {
 

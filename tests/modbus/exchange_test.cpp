@@ -225,8 +225,8 @@ TEST(Exchange, TcpTakesOnlyTheAnswerOfItsTransaction) {
     line.device = [](const Asked& asked, int) {
         // An answer nobody asked for, of another transaction and other registers, then the answer,
         // then the same answer again.
-        const Bytes right = TcpAnswer(asked.transaction, asked.unit,
-                                      ReadPdu(asked.start, asked.quantity));
+        const Bytes right =
+            TcpAnswer(asked.transaction, asked.unit, ReadPdu(asked.start, asked.quantity));
         return std::vector<Piece>{
             {milliseconds(0),
              TcpAnswer(static_cast<std::uint16_t>(asked.transaction + 100), asked.unit,
@@ -298,10 +298,10 @@ TEST(Exchange, FaultsByKind) {
         std::snprintf(text, sizeof text, "%02X %02X", low, high);
         return std::string(text);
     };
-    const std::uint16_t computed =
-        modbus_test::BitwiseCrc(Bytes(badCrc.begin(), badCrc.end() - 2));
+    const std::uint16_t computed = modbus_test::BitwiseCrc(Bytes(badCrc.begin(), badCrc.end() - 2));
     const std::string crcMessage =
-        "the answer from unit 1 has a wrong CRC: " + hex(badCrc[badCrc.size() - 2], badCrc.back()) + " sent, " +
+        "the answer from unit 1 has a wrong CRC: " + hex(badCrc[badCrc.size() - 2], badCrc.back()) +
+        " sent, " +
         hex(static_cast<std::uint8_t>(computed & 0xFF), static_cast<std::uint8_t>(computed >> 8)) +
         " computed";
     const std::vector<Row> rows = {
@@ -325,11 +325,15 @@ TEST(Exchange, FaultsByKind) {
         {"other function", Transport::Rtu, [&](const Asked&) { return rtu(1, ReadPdu(0, 2, 4)); },
          Fault::kMalformed, "the answer from unit 1 is to function 4, not to function 3"},
         {"exception of another function", Transport::Tcp,
-         [&](const Asked& a) { return tcp(a, 1, {0x84, 0x02}); }, Fault::kMalformed,
-         "the answer from unit 1 is to function 4, not to function 3"},
+         [&](const Asked& a) {
+             return tcp(a, 1, {0x84, 0x02});
+         },
+         Fault::kMalformed, "the answer from unit 1 is to function 4, not to function 3"},
         {"exception of another function", Transport::Rtu,
-         [&](const Asked&) { return rtu(1, {0x84, 0x02}); }, Fault::kMalformed,
-         "the answer from unit 1 is to function 4, not to function 3"},
+         [&](const Asked&) {
+             return rtu(1, {0x84, 0x02});
+         },
+         Fault::kMalformed, "the answer from unit 1 is to function 4, not to function 3"},
         {"more registers than asked", Transport::Tcp,
          [&](const Asked& a) { return tcp(a, 1, ReadPdu(0, 3)); }, Fault::kMalformed,
          "the answer from unit 1 carries 3 registers where 2 were asked"},
@@ -337,7 +341,9 @@ TEST(Exchange, FaultsByKind) {
          [&](const Asked&) { return rtu(1, ReadPdu(0, 3)); }, Fault::kMalformed,
          "the answer from unit 1 carries 3 registers where 2 were asked"},
         {"wrong CRC", Transport::Rtu,
-         [&](const Asked&) { return std::vector<Piece>{{milliseconds(1), badCrc}}; },
+         [&](const Asked&) {
+             return std::vector<Piece>{{milliseconds(1), badCrc}};
+         },
          Fault::kMalformed, crcMessage},
         {"cut", Transport::Rtu,
          [](const Asked&) {
@@ -347,16 +353,20 @@ TEST(Exchange, FaultsByKind) {
          },
          Fault::kCut, "the answer from unit 1 stopped before it was whole (7 bytes within 60 ms)"},
         {"closed", Transport::Tcp,
-         [](const Asked&) { return std::vector<Piece>{{milliseconds(1), {}, true}}; },
+         [](const Asked&) {
+             return std::vector<Piece>{{milliseconds(1), {}, true}};
+         },
          Fault::kClosed, "the connection to fake was closed before unit 1 answered"},
-        {"exception", Transport::Tcp, [&](const Asked& a) { return tcp(a, 1, {0x83, 0x02}); },
+        {"exception", Transport::Tcp,
+         [&](const Asked& a) {
+             return tcp(a, 1, {0x83, 0x02});
+         },
          Fault::kException,
          "unit 1 answered exception 2 (illegal data address) to function 3 (read holding "
          "registers) for registers 0 to 1"},
         {"broken MBAP header", Transport::Tcp,
          [](const Asked&) {
-             return std::vector<Piece>{
-                 {milliseconds(1), {0, 1, 0, 9, 0, 5, 1, 3, 2, 0, 7}}};
+             return std::vector<Piece>{{milliseconds(1), {0, 1, 0, 9, 0, 5, 1, 3, 2, 0, 7}}};
          },
          Fault::kMalformed,
          "the answer to unit 1 has no MBAP header: protocol identifier 9, length 5"},
