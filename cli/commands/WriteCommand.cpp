@@ -1,5 +1,5 @@
-// write: values of a type into a device's holding registers, their bytes exactly as split makes
-// them, with function 16 (or 06 for one 16-bit value).
+// write: values of a type into a device's holding registers, each exactly as typed or refused
+// before anything is sent, with function 16 (or 06 for one 16-bit value).
 
 #include "cli/ByteText.h"
 #include "cli/Command.h"
@@ -147,7 +147,7 @@ int Run(const Options& options, Console& console) {
 extern const CommandDef kWriteCommand;
 const CommandDef kWriteCommand{"write",
                                "(--tcp HOST | --rtu DEVICE) -t TYPE ADDRESS VALUE...",
-                               "the values' bytes, as split makes them, into a device's\n"
+                               "the values, each exactly as typed (or refused), into a device's\n"
                                "holding registers from ADDRESS (function 16, or 06 with --single)",
                                kOptions,
                                Operands::OneInput,
