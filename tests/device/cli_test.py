@@ -33,7 +33,7 @@ from registers import ORDER_NAMES, modulo_bytes, sent_in  # noqa: E402
 
 PROGRAM = []  # the runner's words and the program; main() fills it in
 WINEPREFIX = os.environ.get("ZRV_WINEPREFIX")
-COM = 5
+COM = 5  # the COM port linked to a serial test's pty under Wine
 TIMEOUT = 60
 
 # (name, registers, struct format of the value as the type's own order sends it, or None for

@@ -263,7 +263,20 @@ class Rogues(unittest.TestCase):
                 "delay": frame,
                 "garbage": rogue.GARBAGE + frame,
                 "close": b"",
+                "exception": self.frame(kind, 1, bytes([0x84, 2])),
+                "extra": self.frame(kind, 1, values_pdu(3, REGISTERS)),
+                "echo": frame,
+                "late": frame,
+                "twice": frame + frame,
+                "unasked": unasked[kind][0] + frame + unasked[kind][1],
+                "drip": frame,
             }[mode]
+
+        # Registers 2 and 3 of the table of 3, wrapping round: from the previous transaction and
+        # the answered one (TCP), from unit 2 (RTU).
+        other = values_pdu(3, [REGISTERS[2], REGISTERS[0]])
+        unasked = {"tcp": (tcp_frame(TID - 1, 1, other), tcp_frame(TID, 1, other)),
+                   "rtu": (rtu_frame(2, other), rtu_frame(2, other))}
 
         for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):
             for mode in rogue.MODES:
@@ -276,16 +289,18 @@ class Rogues(unittest.TestCase):
                     want = expected(kind, mode)
                     full = len(self.frame(kind, 1, good))
                     line = RawLine(device)
+                    # The least time the whole of it takes: a drip's bytes come 200 ms apart.
+                    least = {"delay": 0.2, "garbage": 0.2, "late": 0.2, "twice": 0.2,
+                             "unasked": 0.2, "drip": 0.2 * (full - 1)}.get(mode, 0)
                     try:
-                        window = QUIET_WINDOW + (0.2 if mode in ("delay", "garbage") else 0)
                         got, took, closed = line.exchange(self.frame(kind, 1, read_pdu(3, 0, 2)),
-                                                          max(len(want), full), window)
+                                                          max(len(want), full),
+                                                          QUIET_WINDOW + least)
                     finally:
                         line.close()
                     self.assertEqual(got.hex(" "), want.hex(" "))
                     self.assertEqual(closed, mode == "close")
-                    if mode in ("delay", "garbage"):
-                        self.assertGreaterEqual(took, 0.2, "the good frame came no sooner")
+                    self.assertGreaterEqual(took, least, "the last byte came no sooner")
 
     def test_misbehaves_only_the_first_times(self):
         for kind, start in (("tcp", rogue.start_tcp), ("rtu", rogue.start_rtu)):

@@ -45,10 +45,11 @@ None); after them it answers correctly:
     twice     the correct answer, then the same frame again delay_ms (0 by default) after it;
               later answers follow the copy
     unasked   before the correct answer, and again delay_ms (50 by default) after it, an answer
-              that nobody asked for: the answer to the same function for as many registers
-              from the ones after the asked (in the table, wrapping round), from the same unit
-              with the transaction id of the connection's previous request (the first: the id
-              less 1), then with the answered request's id (TCP); from the unit plus 1 (RTU)
+              that nobody asked for: the answer to a request of the same function for as many
+              registers from the ones after the asked (a read's values from the table, wrapping
+              round; a write's echo; an exception as it is), from the same unit with the
+              transaction id of the connection's previous request (for its first: the id less
+              1), then with the answered request's id (TCP); from the unit plus 1 (RTU)
     drip      the correct answer one byte every delay_ms, the first at once
     garbage   GARBAGE, then delay_ms (0 by default for this mode) later, the correct answer
     close     TCP only: closes the connection instead of answering
@@ -511,13 +512,12 @@ class Rogue:
         good = crc16(raw[:-CRC_SIZE]) == int.from_bytes(raw[-CRC_SIZE:], "little")
         entry = describe(raw, pdu, unit, first, whole)
         entry["crc_good"] = good
+        if (good and unit == BROADCAST and unit not in self.units
+                and pdu[:1] in (bytes([WRITE_SINGLE]), bytes([WRITE_MULTIPLE]))):
+            self.table.answer(pdu)  # before the log: whoever saw the request sees the write
         misbehave = self._misbehaves(entry)
-        if not good:
-            return
-        if unit in self.units:
+        if good and unit in self.units:
             self._send(self._rtu_out, pdu, unit, misbehave, whole)
-        elif unit == BROADCAST and pdu[:1] in (bytes([WRITE_SINGLE]), bytes([WRITE_MULTIPLE])):
-            self.table.answer(pdu)
 
     def stop(self):
         if self._stop.is_set():
