@@ -104,6 +104,21 @@ void WriteDryRun(const std::vector<modbus::Request>& requests, Console& console)
     }
 }
 
+namespace {
+
+// The failure's message on standard error and its record.
+int Fail(Console& console, Printer& printer, Record& record, std::size_t errorColumn,
+         const std::function<void(Record&)>& fill, std::string_view message) {
+    Report(console, message);
+    record.Clear();
+    fill(record);
+    record.Set(errorColumn, message);
+    printer.Failure(record);
+    return 1;
+}
+
+}  // namespace
+
 int RunDevice(const Options& options, Console& console, const Schema& schema,
               std::size_t errorColumn, const std::function<void(Record&)>& fill,
               const DeviceWork& work) {
@@ -122,12 +137,16 @@ int RunDevice(const Options& options, Console& console, const Schema& schema,
     } catch (const modbus::FrameError& e) {
         message = e.what();
     }
-    Report(console, message);
-    record.Clear();
-    fill(record);
-    record.Set(errorColumn, message);
-    printer->Failure(record);
-    return 1;
+    return Fail(console, *printer, record, errorColumn, fill, message);
+}
+
+int FailBeforeSending(const Options& options, Console& console, const Schema& schema,
+                      std::size_t errorColumn, const std::function<void(Record&)>& fill,
+                      std::string_view message) {
+    const std::unique_ptr<Printer> printer = options.format->make(schema, console.out);
+    Record record(schema);
+    printer->Begin();
+    return Fail(console, *printer, record, errorColumn, fill, message);
 }
 
 std::vector<std::uint8_t> ReadRegisters(modbus::Exchange& exchange, const ReadPlan& plan,
@@ -166,7 +185,7 @@ std::size_t PutValues(const ReadPlan& plan, const std::vector<std::uint8_t>& dat
     for (std::size_t at = 0; at + width <= data.size(); at += width) {
         const auto sent = std::span(data).subspan(at, width);
         record.SetNumber(c.address, plan.start + at / core::kRegisterBytes);
-        record.Set(c.bytes, BytesText(sent));
+        SetBytesText(sent, record[c.bytes]);
         ValueText(plan.type, plan.order, sent, plan.style, record[c.value], record[c.error]);
         record.SetShown(c.value, record.Get(c.error));
         failed += record.Get(c.error).empty() ? 0 : 1;

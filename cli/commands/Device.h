@@ -92,6 +92,12 @@ int RunDevice(const Options& options, Console& console, const Schema& schema,
               std::size_t errorColumn, const std::function<void(Record&)>& fill,
               const DeviceWork& work);
 
+// A device command that fails before it sends anything (a value to write that its type cannot
+// hold): the message and the failure record as RunDevice writes them. Gives 1.
+int FailBeforeSending(const Options& options, Console& console, const Schema& schema,
+                      std::size_t errorColumn, const std::function<void(Record&)>& fill,
+                      std::string_view message);
+
 // Sends each request of the plan and gives the register data of them all, in order; `slowest`
 // is the longest time from request to answer. Throws what Exchange::Transact throws.
 std::vector<std::uint8_t> ReadRegisters(modbus::Exchange& exchange, const ReadPlan& plan,

@@ -43,6 +43,7 @@ constexpr auto kOptions = WithConnection(
 
 // clang-format off
 constexpr char kWrote[] = "wrote {} to {} of unit {}";
+constexpr char kValueRefused[] = "value {}: {}";
 constexpr char kBroadcast[] = "sent {} to {} of every unit (a broadcast has no answer)";
 // clang-format on
 
@@ -77,6 +78,12 @@ int Run(const Options& options, Console& console) {
     if (options.device.single && (core::RegisterCount(type) != 1 || values.size() != 1)) {
         throw UsageError("--single writes one u16 or s16 value with function 06");
     }
+    const auto fill = [&](Record& record) {
+        record.SetNumber(kUnit, unit);
+        record.SetNumber(kAddress, start);
+        record.Set(kType, ShortName(type));
+        record.Set(kOrder, OrderName(options.order, type));
+    };
     // Every value converts before anything is sent; `ends` holds where each value's registers end.
     std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> ends;
@@ -84,8 +91,8 @@ int Run(const Options& options, Console& console) {
         try {
             core::EncodeExactRegisters(type, options.order, values[i], options.width, bytes);
         } catch (const core::ERegisterText& e) {
-            Report(console, "value " + std::to_string(i + 1) + ": " + e.what());
-            return 1;
+            return FailBeforeSending(options, console, kSchema, kError, fill,
+                                     modbus::Message(kValueRefused, i + 1, e.what()));
         }
         ends.push_back(bytes.size() / core::kRegisterBytes);
     }
@@ -125,12 +132,6 @@ int Run(const Options& options, Console& console) {
         WriteDryRun(requests, console);
         return 0;
     }
-    const auto fill = [&](Record& record) {
-        record.SetNumber(kUnit, unit);
-        record.SetNumber(kAddress, start);
-        record.Set(kType, ShortName(type));
-        record.Set(kOrder, OrderName(options.order, type));
-    };
     return RunDevice(options, console, kSchema, kError, fill,
                      [&](DeviceLink& device, Printer& printer, Record& record) {
                          for (const modbus::Request& request : requests) {
