@@ -98,6 +98,11 @@ private:
             case ERROR_PATH_NOT_FOUND:
                 return modbus::Message(kPortMissing, Where());
             case ERROR_ACCESS_DENIED:
+                // Also what opening a directory gives.
+                if (IsDirectory()) {
+                    return modbus::Message(kPortNoTty, Where());
+                }
+                return modbus::Message(kPortBusy, Where());
             case ERROR_SHARING_VIOLATION:
                 return modbus::Message(kPortBusy, Where());
             case ERROR_INVALID_HANDLE:
@@ -113,6 +118,12 @@ private:
             default:
                 return modbus::Message(kPortFailed, Where(), static_cast<unsigned long>(code));
         }
+    }
+
+    bool IsDirectory() const {
+        const DWORD attributes = GetFileAttributesA(SystemPath(settings_.path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
     // Windows opens a port for one program only; the state is set whole.

@@ -20,13 +20,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zrv developers <zrv@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the libraries (Qt 6 widgets, gui, core, the C++ runtime, libmodbus); the
-# font is not linked but the Chinese texts need it, Qt's own texts (context menus, the report's
-# button) are read from Qt's translations in the user's language, and the X11 platform plugin
-# lives in libqt6gui6. zrv-cli's device transport, libmodbus5, is named as well, so that the
-# package needs it even if the linker drops a library whose symbols are not used yet; it carries
-# its own copyright file.
+# dpkg-shlibdeps finds the libraries (Qt 6 widgets, gui, core, the C++ runtime); the font is not
+# linked but the Chinese texts need it, Qt's own texts (context menus, the report's button) are
+# read from Qt's translations in the user's language, and the X11 platform plugin lives in
+# libqt6gui6. zrv-cli's carrier of bytes, Asio, is compiled in from its headers: no package of its
+# own, its copyright and licence in the package's copyright file (dist/copyright).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n, libmodbus5")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n")
 
 include(CPack)

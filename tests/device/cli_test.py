@@ -298,7 +298,11 @@ class Failures(unittest.TestCase):
         self.assertLess(took, 6, "not after the whole timeout")
 
     def test_missing_serial_port(self):
-        name = "COM9" if WINEPREFIX else "/dev/ttyZRV-none"
+        if WINEPREFIX:
+            import wine_com
+            name = "COM%d" % wine_com.absent_port(WINEPREFIX)
+        else:
+            name = "/dev/ttyZRV-none"
         status, _, err, _ = run(["read", "--rtu", name, "0"])
         self.assertEqual(status, 1)
         self.assertEqual(err, "zrv-cli: cannot open the serial port %s: it does not exist\n"

@@ -87,6 +87,13 @@ Asked Parse(const Bytes& written, bool tcp) {
     return asked;
 }
 
+// Some platforms' sleeps end a little early.
+void SleepUntil(Clock::time_point until) {
+    while (Clock::now() < until) {
+        std::this_thread::sleep_until(until);
+    }
+}
+
 // Bytes that arrive `after` the request that caused them; `close` ends the connection instead.
 struct Piece {
     milliseconds after{0};
@@ -130,10 +137,10 @@ public:
     }
     modbus::Got Read(std::vector<std::uint8_t>& into, Clock::time_point until) override {
         if (pending_.empty() || pending_.front().at > until) {
-            std::this_thread::sleep_until(until);
+            SleepUntil(until);
             return modbus::Got::kNothing;
         }
-        std::this_thread::sleep_until(pending_.front().at);
+        SleepUntil(pending_.front().at);
         const Due due = pending_.front();
         pending_.erase(pending_.begin());
         if (due.close) {
