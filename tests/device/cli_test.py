@@ -20,6 +20,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -307,6 +308,37 @@ class Failures(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(err, "zrv-cli: cannot open the serial port %s: it does not exist\n"
                          % name)
+
+    def test_ports_that_cannot_serve(self):
+        """A file, a directory or a device that is no terminal is no serial port; a port that
+        another program holds is in use (it is locked while used)."""
+        if WINEPREFIX:
+            self.skipTest("Wine opens COM ports for any number of programs and maps no Unix paths")
+        with tempfile.TemporaryDirectory() as folder:
+            plain = os.path.join(folder, "file")
+            with open(plain, "w") as f:
+                f.write("not a port\n")
+            for name in (plain, folder, "/dev/null"):
+                with self.subTest(port=name):
+                    status, out, err, _ = run(["read", "--rtu", name, "-f", "json", "0"])
+                    self.assertEqual(status, 1)
+                    message = "cannot open the serial port %s: it is not a serial port" % name
+                    self.assertEqual(err, "zrv-cli: %s\n" % message)
+                    self.assertEqual(json_lines(out)[0]["error"], message)
+        with rogue.start_rtu("silent") as device:
+            connection = Connection.of(device)
+            holder = subprocess.Popen(PROGRAM + ["watch"] + connection +
+                                      ["--interval", "0", "--timeout", "300", "0"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.assertTrue(device.wait_requests(1, TIMEOUT), "the watch never asked")
+                status, _, err, _ = run(["read"] + connection + ["0"])
+            finally:
+                holder.kill()
+                holder.wait()
+            self.assertEqual(status, 1)
+            self.assertEqual(err, "zrv-cli: cannot open the serial port %s: it is in use\n"
+                             % device.client_path)
 
     def test_rogue_answers(self):
         # The first request on a connection is transaction 1; the rogue's "tid" answers 2.
