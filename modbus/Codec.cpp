@@ -4,6 +4,7 @@
 
 #include "modbus/Codes.h"
 #include "modbus/Crc.h"
+#include "modbus/Word.h"
 
 namespace modbus {
 
@@ -24,10 +25,6 @@ constexpr std::uint8_t kReadCoils = 0x01;
 constexpr std::uint8_t kReadDiscreteInputs = 0x02;
 constexpr std::uint8_t kWriteSingleCoil = 0x05;
 constexpr std::uint8_t kWriteMultipleCoils = 0x0F;
-
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << kByteBits | bytes[at + 1]);
-}
 
 // The size of the RTU frame that `bytes` begin with: nothing for an unknown function; possibly
 // more than there are.

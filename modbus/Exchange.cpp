@@ -7,6 +7,7 @@
 #include "modbus/Codes.h"
 #include "modbus/Error.h"
 #include "modbus/Messages.h"
+#include "modbus/Word.h"
 
 namespace modbus {
 
@@ -27,7 +28,6 @@ constexpr int kFastBaud = 19200;
 constexpr auto kFastSilence = microseconds(1750);
 constexpr std::size_t kTransactionAt = 0;
 constexpr std::size_t kTcpUnitAt = 6;
-constexpr int kByteBits = 8;
 
 // clang-format off
 constexpr char kNoAnswer[] = "no answer from unit {} within {} ms";
@@ -48,10 +48,6 @@ constexpr char kFailedInterrupted[] = "interrupted";
 constexpr char kFailedCrc[] = "wrong CRC";
 constexpr char kFailedHeader[] = "no MBAP header";
 // clang-format on
-
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << kByteBits | bytes[at + 1]);
-}
 
 void Erase(std::vector<std::uint8_t>& bytes, std::size_t size) {
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));

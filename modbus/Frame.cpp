@@ -7,6 +7,7 @@
 #include "modbus/Crc.h"
 #include "modbus/Error.h"
 #include "modbus/Hex.h"
+#include "modbus/Word.h"
 
 namespace modbus {
 
@@ -53,10 +54,6 @@ constexpr char kReadAsRtuTcpFails[] = "read as RTU: its last two bytes are a val
 constexpr char kReadAsTcp[] = "read as TCP: the MBAP header fits and the frame is whole; as RTU its last two bytes are a valid CRC but {}";
 constexpr char kReadAsRtuWrongCrc[] = "read as RTU with a wrong CRC: as TCP its MBAP header fits but {}";
 // clang-format on
-
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << kByteBits | bytes[at + 1]);
-}
 
 bool CrcFits(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kRtuMinimum) {
