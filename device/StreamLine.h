@@ -64,17 +64,22 @@ public:
     }
 
 protected:
+    // Runs handlers until `done`: the handler of an operation given up, which runs all the same.
+    void RunUntil(const bool& done) {
+        while (!done) {
+            if (io_.stopped()) {
+                io_.restart();
+            }
+            io_.run_one();
+        }
+    }
+
     // Ends the read that waits, dropping what it got, and runs its handler.
     void Settle() {
         if (reading_) {
             asio::error_code ignored;
             stream_.cancel(ignored);
-            while (!done_) {
-                if (io_.stopped()) {
-                    io_.restart();
-                }
-                io_.run_one();
-            }
+            RunUntil(done_);
             reading_ = false;
         }
         io_.restart();

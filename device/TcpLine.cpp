@@ -109,12 +109,7 @@ private:
     void Abandon(const bool& done) {
         asio::error_code ignored;
         stream_.close(ignored);
-        while (!done) {
-            if (io_.stopped()) {
-                io_.restart();
-            }
-            io_.run_one();
-        }
+        RunUntil(done);
         io_.restart();
     }
 
