@@ -3,13 +3,14 @@
 #include <array>
 
 #include "cli/Errors.h"
-#include "core/field_text.h"
 
 namespace cli {
 
 namespace {
 
 constexpr int kNibbleBits = 4;
+constexpr unsigned kLowNibble = 0x0F;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The value of each hex digit, either case; kSeparator for the bytes between groups, -1 for every
 // other byte.
@@ -108,14 +109,26 @@ bool ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes, std::str
 
 std::string BytesText(std::span<const std::uint8_t> bytes) {
     std::string text;
-    text.reserve(bytes.size() * 3);
-    for (const std::uint8_t byte : bytes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += core::ByteToHexPair(byte);
-    }
+    SetBytesText(bytes, text);
     return text;
+}
+
+void SetBytesText(std::span<const std::uint8_t> bytes, std::string& text) {
+    // A poll's every value passes here. The digits go in place, into room that has their number
+    // already when the value before had as many bytes: a string for each byte (core's
+    // ByteToHexPair, the same digits) cost more than the rest of the field.
+    const std::size_t size = bytes.empty() ? 0 : bytes.size() * 3 - 1;
+    if (text.size() != size) {
+        text.resize(size);
+    }
+    char* at = text.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) {
+            *at++ = ' ';
+        }
+        *at++ = kHexDigits[bytes[i] >> kNibbleBits];
+        *at++ = kHexDigits[bytes[i] & kLowNibble];
+    }
 }
 
 }  // namespace cli

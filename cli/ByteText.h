@@ -26,4 +26,8 @@ bool ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes, std::str
 // Upper-case hex pairs separated by single spaces: {0x40, 0x0A} gives "40 0A".
 std::string BytesText(std::span<const std::uint8_t> bytes);
 
+// `text` made BytesText(bytes) in the room it has, for a field filled again and again: on "x",
+// {0x40, 0x0A} gives "40 0A"; no bytes give "".
+void SetBytesText(std::span<const std::uint8_t> bytes, std::string& text);
+
 }  // namespace cli

@@ -2,7 +2,9 @@
 // child records as an array of objects under the schema's key; a number or a truth value as it
 // is, every other field a string.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/Escape.h"
 #include "cli/Printer.h"
@@ -14,6 +16,9 @@ namespace {
 class JsonPrinter : public Printer {
 public:
     JsonPrinter(const Schema& schema, Sink& out) : Printer(schema, out) {
+        for (const Schema* level = &schema; level != nullptr; level = level->children) {
+            keys_.emplace_back(*level);
+        }
         for (std::size_t c = 0; c < schema.columns.size(); ++c) {
             writes_[c] = MachineWrites(schema.columns[c]);
         }
@@ -21,7 +26,7 @@ public:
 
     void Put(const Record& record) override {
         line_.clear();
-        AppendObject(record, line_);
+        AppendObject(record, 0, line_);
         line_ += '\n';
         out_.Write(line_);
     }
@@ -29,8 +34,32 @@ public:
     void Failure(const Record& record) override { Put(record); }
 
 private:
-    static void AppendObject(const Record& record, std::string& out) {
+    // The keys of a schema's columns as written, "\"name\":", made once: a poll's every value
+    // writes them all.
+    struct Keys {
+        explicit Keys(const Schema& schema) : of(&schema) {
+            for (const Column& column : schema.columns) {
+                columns.push_back(JsonString(column.name) + ':');
+            }
+            if (schema.children != nullptr) {
+                children = JsonString(schema.childrenKey) + ":[";
+            }
+        }
+        const Schema* of;
+        std::vector<std::string> columns;
+        std::string children;  // and the array's start
+    };
+
+    // A record `level` deep below the printer's schema (0: of it, 1: a child, ...).
+    void AppendObject(const Record& record, std::size_t level, std::string& out) const {
         const Schema& schema = record.schema();
+        // A record of a schema not the printer's has its keys made here.
+        const bool made = level < keys_.size() && keys_[level].of == &schema;
+        std::optional<Keys> own;
+        if (!made) {
+            own.emplace(schema);
+        }
+        const Keys& keys = made ? keys_[level] : *own;
         out += '{';
         bool first = true;
         for (std::size_t c = 0; c < schema.columns.size(); ++c) {
@@ -43,8 +72,7 @@ private:
                 out += ',';
             }
             first = false;
-            AppendJsonString(column.name, out);
-            out += ':';
+            out += keys.columns[c];
             if (column.json == JsonKind::String) {
                 AppendJsonString(value, out);
             } else if (column.json == JsonKind::List) {
@@ -57,15 +85,14 @@ private:
             if (!first) {
                 out += ',';
             }
-            AppendJsonString(schema.childrenKey, out);
-            out += ":[";
+            out += keys.children;
             bool firstChild = true;
             for (const Record& child : record.Children()) {
                 if (!firstChild) {
                     out += ',';
                 }
                 firstChild = false;
-                AppendObject(child, out);
+                AppendObject(child, level + 1, out);
             }
             out += ']';
         }
@@ -86,6 +113,7 @@ private:
         out += ']';
     }
 
+    std::vector<Keys> keys_;  // of the schema and of its children's, deeper and deeper
     std::string line_;
 };
 

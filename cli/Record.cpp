@@ -15,10 +15,19 @@ std::size_t Schema::Find(std::string_view name) const {
 Record::Record(const Schema& schema) : schema_(&schema), fields_(schema.columns.size()) {}
 
 void Record::SetNumber(std::size_t column, unsigned long long value) {
-    constexpr std::size_t kDigits = 20;  // of the largest unsigned long long
-    char digits[kDigits];
-    const auto end = std::to_chars(digits, digits + kDigits, value).ptr;
-    fields_[column].value.assign(digits, end);
+    // Each value of a poll gives its address here. The digits are written into the field's own
+    // room, which has their number already when the value before had as many: a copy of a few
+    // bytes costs more than the digits.
+    constexpr unsigned long long kBase = 10;
+    std::size_t digits = 1;
+    for (unsigned long long rest = value; rest >= kBase; rest /= kBase) {
+        ++digits;
+    }
+    std::string& text = fields_[column].value;
+    if (text.size() != digits) {
+        text.resize(digits);
+    }
+    std::to_chars(text.data(), text.data() + digits, value);
 }
 
 std::string_view Record::Label(std::size_t column) const {

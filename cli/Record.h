@@ -69,7 +69,14 @@ public:
         const Field& field = fields_[column];
         return field.shown.empty() ? std::string_view(field.value) : std::string_view(field.shown);
     }
-    void SetShown(std::size_t column, std::string_view text) { fields_[column].shown = text; }
+    void SetShown(std::size_t column, std::string_view text) {
+        // Cleared without a copy: every value read sets the text its error gives, mostly none.
+        if (text.empty()) {
+            fields_[column].shown.clear();
+        } else {
+            fields_[column].shown = text;
+        }
+    }
     // The label text gives the field: its own, else the column's.
     std::string_view Label(std::size_t column) const;
     void SetLabel(std::size_t column, std::string_view label) { fields_[column].label = label; }

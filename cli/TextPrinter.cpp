@@ -1,4 +1,6 @@
 // Text for people: the layouts of TextLayout, columns lined up by Table.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "cli/Printer.h"
@@ -9,6 +11,8 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kGap = "  ";
+// The most that the lines of an input are held before they are written out.
+constexpr std::size_t kHeldLines = 16 * 1024;
 
 class TextPrinter : public Printer {
 public:
@@ -19,9 +23,20 @@ public:
                 shown_.push_back(c);
             }
         }
+        texts_.resize(shown_.size());
+    }
+
+    // The lines held are let go to the sink, which may keep them further.
+    ~TextPrinter() override {
+        try {
+            WriteLines();
+        } catch (const StreamError&) {
+        }
     }
 
     void BeginInput() override {
+        WriteLines();
+        inInput_ = true;
         if (schema_.layout == TextLayout::Table) {
             rows_.clear();
         }
@@ -42,6 +57,8 @@ public:
     }
 
     void EndInput() override {
+        WriteLines();
+        inInput_ = false;
         if (schema_.layout != TextLayout::Table || rows_.empty()) {
             return;
         }
@@ -50,18 +67,22 @@ public:
     }
 
     void Failure(const Record& record) override {
+        WriteLines();
         if (schema_.layout == TextLayout::Line) {
             out_.Write("\n");
             return;
         }
         StartBlock();
-        line_.assign("error: ");
-        line_ += record.Get(schema_.Find("error"));
-        line_ += '\n';
-        out_.Write(line_);
+        std::string text = "error: ";
+        text += record.Get(schema_.Find("error"));
+        text += '\n';
+        out_.Write(text);
     }
 
-    void Blank() override { out_.Write("\n"); }
+    void Blank() override {
+        WriteLines();
+        out_.Write("\n");
+    }
 
 private:
     // The block of each input after the first starts with an empty line.
@@ -72,21 +93,44 @@ private:
         firstBlock_ = false;
     }
 
-    // A batch of millions of lines passes here: the columns to show are listed once, and the
-    // line is written in place.
+    // The lines held, written out.
+    void WriteLines() {
+        if (held_ > 0) {
+            out_.Write(std::string_view(lines_.data(), held_));
+            held_ = 0;
+        }
+    }
+
+    // A batch of millions of lines and a poll's every value pass here: the columns to show are
+    // listed once, each line is copied field by field into room made once after the lines before
+    // it, and the lines of an input go to the sink together at its end. An append for each field
+    // and a write for each line cost twice the rest.
     void PutLine(const Record& record) {
-        line_.clear();
-        for (const std::size_t c : shown_) {
-            const std::string_view text = record.Shown(c);
+        std::size_t most = 1;  // the line's end
+        for (std::size_t i = 0; i < shown_.size(); ++i) {
+            texts_[i] = record.Shown(shown_[i]);
+            most += kGap.size() + texts_[i].size();
+        }
+        if (lines_.size() - held_ < most) {
+            lines_.resize(std::max(2 * lines_.size(), held_ + most));
+        }
+        char* const start = lines_.data() + held_;
+        char* at = start;
+        for (const std::string_view text : texts_) {
             if (!text.empty()) {
-                if (!line_.empty()) {
-                    line_ += kGap;
+                if (at != start) {
+                    std::memcpy(at, kGap.data(), kGap.size());
+                    at += kGap.size();
                 }
-                line_ += text;
+                std::memcpy(at, text.data(), text.size());
+                at += text.size();
             }
         }
-        line_ += '\n';
-        out_.Write(line_);
+        *at++ = '\n';
+        held_ += static_cast<std::size_t>(at - start);
+        if (!inInput_ || held_ >= kHeldLines) {
+            WriteLines();
+        }
     }
 
     void AddRow(const Record& record) {
@@ -95,34 +139,40 @@ private:
             filled_.assign(heading_.size(), false);
         }
         std::vector<std::string> row;
-        for (std::size_t c = 0; c < schema_.columns.size(); ++c) {
-            if (writes_[c]) {
-                filled_[row.size()] = filled_[row.size()] || !record.Shown(c).empty();
-                row.emplace_back(record.Shown(c));
-            }
+        row.reserve(shown_.size());
+        for (const std::size_t c : shown_) {
+            filled_[row.size()] = filled_[row.size()] || !record.Shown(c).empty();
+            row.emplace_back(record.Shown(c));
         }
         rows_.push_back(std::move(row));
     }
 
     // The input's table under the first record's labels (a record may give its own: the type
-    // and order of values read); a column that no record fills is left out.
+    // and order of values read); a column that no record fills is left out. The rows are moved
+    // into the table, not copied: a one-shot read's whole output is this table.
     void WriteTable() {
         Table table;
-        table.Add(Filled(heading_));
-        for (const auto& row : rows_) {
-            table.Add(Filled(row));
+        table.Add(Filled(std::move(heading_)));
+        for (auto& row : rows_) {
+            table.Add(Filled(std::move(row)));
         }
+        rows_.clear();
         table.Write(out_);
     }
 
-    std::vector<std::string> Filled(const std::vector<std::string>& row) const {
-        std::vector<std::string> kept;
+    // `row` without the cells of the columns that no record fills.
+    std::vector<std::string> Filled(std::vector<std::string> row) const {
+        std::size_t kept = 0;
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (filled_[c]) {
-                kept.push_back(row[c]);
+                if (kept != c) {
+                    row[kept] = std::move(row[c]);
+                }
+                ++kept;
             }
         }
-        return kept;
+        row.resize(kept);
+        return row;
     }
 
     // The labels of the text columns, from `record` where it gives its own.
@@ -171,11 +221,15 @@ private:
         values.Write(out_);
     }
 
-    std::vector<std::size_t> shown_;  // the columns that text shows
+    std::vector<std::size_t> shown_;       // the columns that text shows
+    std::vector<std::string_view> texts_;  // a line's texts of them
     std::vector<std::string> heading_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<bool> filled_;
-    std::string line_;
+    // The lines not yet written: the first held_ bytes of lines_, whose size is its room.
+    std::string lines_;
+    std::size_t held_ = 0;
+    bool inInput_ = false;
     bool firstBlock_ = true;
 };
 
