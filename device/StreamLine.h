@@ -16,7 +16,8 @@ namespace device {
 template <typename Stream>
 class StreamLine : public modbus::Line {
 public:
-    StreamLine() : stream_(io_) {}
+    // One thread only: the context takes no locks.
+    StreamLine() : io_(ASIO_CONCURRENCY_HINT_UNSAFE), stream_(io_) {}
     ~StreamLine() override { StreamLine::Close(); }
 
     bool IsOpen() const override { return stream_.is_open(); }

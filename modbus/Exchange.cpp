@@ -28,6 +28,8 @@ constexpr int kFastBaud = 19200;
 constexpr auto kFastSilence = microseconds(1750);
 constexpr std::size_t kTransactionAt = 0;
 constexpr std::size_t kTcpUnitAt = 6;
+constexpr int kByteBits = 8;
+constexpr unsigned kLowByte = 0xFF;
 
 // clang-format off
 constexpr char kNoAnswer[] = "no answer from unit {} within {} ms";
@@ -111,8 +113,15 @@ std::vector<std::uint8_t> Exchange::Once(const Request& request, microseconds& e
     Open();
     Prepare(request);
     const std::uint16_t transaction = transaction_;
-    const std::vector<std::uint8_t> frame = codec_->Frame(request, transaction);
+    // A poll asks the same again and again: its frame is made once, its transaction id set anew.
+    if (!framed_ || *framed_ != request) {
+        frame_ = codec_->Frame(request, transaction);
+        framed_ = request;
+    }
+    const std::vector<std::uint8_t>& frame = frame_;
     if (!rtu_) {
+        frame_[0] = static_cast<std::uint8_t>(transaction >> kByteBits);
+        frame_[1] = static_cast<std::uint8_t>(transaction & kLowByte);
         transaction_ = static_cast<std::uint16_t>(transaction_ + 1);
     }
     if (!line_.Write(frame)) {

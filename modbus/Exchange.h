@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,8 @@ private:
     bool rtu_;
     int connections_ = 0;
     std::uint16_t transaction_ = 1;
+    std::optional<Request> framed_;  // the request of frame_
+    std::vector<std::uint8_t> frame_;
     std::vector<std::uint8_t> buffer_;  // received, not yet taken or skipped
     std::vector<std::uint8_t> noise_;   // skipped bytes that began no frame, traced together
     Clock::time_point lastByte_{};      // the end of the last byte sent or received

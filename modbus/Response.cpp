@@ -98,18 +98,21 @@ std::vector<std::uint8_t> CheckResponse(const Request& request,
     if (frame.address != request.unit) {
         throw ResponseError(Message(kOtherUnit, frame.address, request.unit));
     }
-    const std::string_view name = FunctionName(request.function);
-    const std::string registers = request.function == kWriteSingleRegister
-                                      ? RegisterRange(request.start, 1)
-                                      : RegisterRange(request.start, request.quantity);
+    // The registers asked for, for the messages of a fault only: a good answer makes no text.
+    const auto registers = [&request] {
+        return request.function == kWriteSingleRegister
+                   ? RegisterRange(request.start, 1)
+                   : RegisterRange(request.start, request.quantity);
+    };
     if (frame.kind == FrameKind::Exception &&
         frame.function == (request.function | kExceptionBit)) {
+        const std::string_view name = FunctionName(request.function);
         const std::string_view meaning = ExceptionMeaning(frame.exceptionCode);
         throw ExceptionResponse(meaning.empty()
                                     ? Message(kExceptionUnknown, request.unit, frame.exceptionCode,
-                                              request.function, name, registers)
+                                              request.function, name, registers())
                                     : Message(kException, request.unit, frame.exceptionCode,
-                                              meaning, request.function, name, registers),
+                                              meaning, request.function, name, registers()),
                                 frame.exceptionCode);
     }
     if (frame.function != request.function) {
@@ -141,9 +144,10 @@ std::vector<std::uint8_t> CheckResponse(const Request& request,
                 throw ResponseError(Message(kNotAResponse, request.unit, request.function));
             }
             if (frame.start != request.start || frame.quantity != request.quantity) {
-                throw ResponseError(Message(
-                    kNotConfirmed, request.unit,
-                    RegisterRange(frame.start.value_or(0), frame.quantity.value_or(0)), registers));
+                throw ResponseError(
+                    Message(kNotConfirmed, request.unit,
+                            RegisterRange(frame.start.value_or(0), frame.quantity.value_or(0)),
+                            registers()));
             }
             return {};
     }

@@ -22,6 +22,8 @@ struct Request {
     std::uint16_t start = 0;
     std::uint16_t quantity = 0;
     std::vector<std::uint8_t> data;  // what a write sends, two bytes a register
+
+    bool operator==(const Request&) const = default;
 };
 
 // The answer is wrong in a way that says nothing about the registers: from another unit or for

@@ -151,8 +151,11 @@ int FailBeforeSending(const Options& options, Console& console, const Schema& sc
 
 std::vector<std::uint8_t> ReadRegisters(modbus::Exchange& exchange, const ReadPlan& plan,
                                         std::chrono::microseconds& slowest) {
-    std::vector<std::uint8_t> data;
     slowest = {};
+    if (plan.requests.size() == 1) {
+        return exchange.Transact(plan.requests.front(), slowest);
+    }
+    std::vector<std::uint8_t> data;
     for (const modbus::Request& request : plan.requests) {
         std::chrono::microseconds elapsed{};
         const std::vector<std::uint8_t> part = exchange.Transact(request, elapsed);
