@@ -256,12 +256,16 @@ std::vector<std::uint8_t> Exchange::Await(const Request& request, std::uint16_t 
                 continue;
             }
             TraceNoise();
-            const std::vector<std::uint8_t> taken(frame.begin(), frame.end());
-            Erase(buffer_, found.size);
+            // Checked where it lies, then dropped from the buffer, whatever the check gives.
+            struct Drop {
+                std::vector<std::uint8_t>& bytes;
+                std::size_t size;
+                ~Drop() { Erase(bytes, size); }
+            } drop{buffer_, found.size};
             const Clock::time_point now = Clock::now();
             elapsed =
                 std::max(microseconds{}, std::chrono::duration_cast<microseconds>(now - sent));
-            return Take(request, taken);
+            return Take(request, frame);
         }
         if (Clock::now() >= deadline) {
             break;

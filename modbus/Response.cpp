@@ -1,6 +1,7 @@
 #include "modbus/Response.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "modbus/Codes.h"
 #include "modbus/Encode.h"
@@ -131,7 +132,7 @@ std::vector<std::uint8_t> CheckResponse(const Request& request,
                                             Counted(frame.data.size() / kRegisterBytes, "register"),
                                             request.quantity));
             }
-            return frame.data;
+            return std::move(frame.data);
         case kWriteSingleRegister:
             if (frame.start != request.start || frame.data != request.data) {
                 throw ResponseError(Message(kNotEchoed, request.unit, frame.start.value_or(0),
