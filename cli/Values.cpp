@@ -7,7 +7,7 @@ void ValueText(core::TRegisterType type, core::TByteOrder order, std::span<const
     value.clear();
     error.clear();
     try {
-        core::AppendRegisterValueText(core::DecodeRegisters(type, order, sent), style, value);
+        core::AppendDecodedText(type, order, sent, style, value);
     } catch (const core::EMathError& e) {
         error = e.what();
     }

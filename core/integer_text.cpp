@@ -1,6 +1,5 @@
 #include "core/integer_text.h"
 
-#include <charconv>
 #include <limits>
 
 #include "core/value_scan.h"
@@ -26,18 +25,57 @@ struct Digits : TScannedValue {
     }
 };
 
+// "00" to "99": two digits a division by 100, half the divisions of writing one at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr std::uint64_t kHundred = 100;
+
+// The digits of `magnitude` written backwards so that they end just before `end`; the first.
+char* PutDigits(std::uint64_t magnitude, char* end) {
+    char* at = end;
+    while (magnitude >= kHundred) {
+        const auto pair = static_cast<std::size_t>(magnitude % kHundred) * 2;
+        magnitude /= kHundred;
+        at -= 2;
+        at[0] = kDigitPairs[pair];
+        at[1] = kDigitPairs[pair + 1];
+    }
+    if (magnitude >= kDecimalBase) {
+        const auto pair = static_cast<std::size_t>(magnitude) * 2;
+        at -= 2;
+        at[0] = kDigitPairs[pair];
+        at[1] = kDigitPairs[pair + 1];
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
+    return at;
+}
+
+// A sign and the 20 digits of the largest magnitude.
+constexpr std::size_t kLongestText = std::numeric_limits<std::uint64_t>::digits10 + 2;
+
 }  // namespace
 
+// Written into a buffer of our own and appended once: one call into the string, not one a digit.
 void AppendUnsignedText(std::uint64_t value, std::string& out) {
-    char buffer[std::numeric_limits<std::uint64_t>::digits10 + 1];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-    out.append(std::begin(buffer), result.ptr);
+    char buffer[kLongestText];
+    char* const end = std::end(buffer);
+    const char* const first = PutDigits(value, end);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 void AppendSignedText(std::int64_t value, std::string& out) {
-    char buffer[std::numeric_limits<std::int64_t>::digits10 + 2];  // a sign and 19 digits
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-    out.append(std::begin(buffer), result.ptr);
+    char buffer[kLongestText];
+    char* const end = std::end(buffer);
+    // The magnitude in unsigned arithmetic, so that the int64 minimum has one.
+    const auto bits = static_cast<std::uint64_t>(value);
+    char* first = PutDigits(value < 0 ? 0 - bits : bits, end);
+    if (value < 0) {
+        *--first = '-';
+    }
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 namespace {

@@ -23,6 +23,7 @@ namespace {
 constexpr int kByteBits = 8;
 constexpr std::uint64_t kByteMask = 0xFF;
 constexpr std::uint64_t kRegisterMask = 0xFFFF;
+constexpr int kRegisterBits = 16;
 // The modulo-10000 forms carry four decimal digits a register.
 constexpr std::int64_t kModuloBase = 10000;
 
@@ -185,6 +186,66 @@ TRegisterValue DecodeModulo(TRegisterType type, std::span<const std::uint8_t> ow
         result.unsignedValue = static_cast<std::uint64_t>(value);
     }
     return result;
+}
+
+// The bytes sent in `order` as the big-endian integer of the type's own order: BigEndian of
+// ReorderRegisters, without the bytes between. Of a width known here, so that the loop unrolls.
+template <std::size_t kRegisters>
+std::uint64_t OwnBits(TByteOrder order, std::span<const std::uint8_t> sent) {
+    const bool reverse = order == boCDAB || order == boDCBA;
+    const std::size_t swap = order == boBADC || order == boDCBA ? 1 : 0;
+    std::uint64_t bits = 0;
+    for (std::size_t r = 0; r < kRegisters; ++r) {
+        const std::size_t source = (reverse ? kRegisters - 1 - r : r) * kRegisterBytes;
+        bits = bits << kRegisterBits | std::uint64_t{sent[source + swap]} << kByteBits |
+               sent[source + 1 - swap];
+    }
+    return bits;
+}
+
+// The text of a modulo-10000 form from its own bits, as DecodeModulo reads them; mu32 and ms32
+// too, whose CombineBytes gives the same integer exactly (in a double, well within 2^53).
+void AppendModuloText(TRegisterType type, std::uint64_t own, std::string& out) {
+    const bool isSigned = kTypes[type].kind == TRegisterValue::kSigned;
+    const int registers = kTypes[type].registers;
+    std::int64_t value = 0;
+    for (int r = registers; r-- > 0;) {
+        const auto reg = static_cast<std::uint32_t>(own >> (r * kRegisterBits) & kRegisterMask);
+        value = value * kModuloBase + (isSigned ? SignedRegister(reg) : std::int64_t{reg});
+    }
+    if (isSigned) {
+        AppendSignedText(value, out);
+    } else {
+        AppendUnsignedText(static_cast<std::uint64_t>(value), out);
+    }
+}
+
+// The text of an rtF32 or rtF64 from its own bits, as AppendRegisterValueText writes the value
+// that DecodeRegisters gives; false, appending nothing, for a NaN, which is left to those two.
+bool AppendRealText(TRegisterType type, std::uint64_t own, TRealText style, std::string& out) {
+    const bool single = type == rtF32;
+    double value = 0;
+    if (single) {
+        const auto bits = static_cast<std::uint32_t>(own);
+        if ((bits & ieee::kSingleExponent) == ieee::kSingleExponent &&
+            (bits & ieee::kSingleFraction) != 0) {
+            return false;
+        }
+        value = static_cast<double>(std::bit_cast<float>(bits));  // exact, as CombineBytes
+    } else {
+        if ((own & kDoubleExponent) == kDoubleExponent && (own & kDoubleFraction) != 0) {
+            return false;
+        }
+        value = std::bit_cast<double>(own);
+    }
+    if (style == rtShortest) {
+        AppendShortestText(value, single, out);
+    } else if (single) {
+        AppendValueText(value, out);
+    } else {
+        AppendReadBackText(value, out);
+    }
+    return true;
 }
 
 bool IsModulo(TRegisterType type) {
@@ -527,6 +588,65 @@ void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::
             break;
         case TRegisterValue::kText:
             AppendEscapedText(value.text, out);
+            break;
+    }
+}
+
+void AppendDecodedText(TRegisterType type, TByteOrder order, std::span<const std::uint8_t> sent,
+                       TRealText style, std::string& out) {
+    // What the numbers take, checked as DecodeRegisters checks it; anything else (text, a size or
+    // an order that does not fit, a NaN) goes the general way, which throws as it throws.
+    const bool fast =
+        type >= rtU16 && type < rtStr && IsValidOrder(order) &&
+        sent.size() == static_cast<std::size_t>(kTypes[type].registers) * kRegisterBytes &&
+        (kTypes[type].registers > 1 || order == boABCD || order == boBADC);
+    if (!fast) {
+        AppendRegisterValueText(DecodeRegisters(type, order, sent), style, out);
+        return;
+    }
+    switch (type) {
+        case rtU16:
+            AppendUnsignedText(OwnBits<1>(order, sent), out);
+            return;
+        case rtS16:
+            AppendSignedText(SignedRegister(static_cast<std::uint32_t>(OwnBits<1>(order, sent))),
+                             out);
+            return;
+        case rtU32:
+            AppendUnsignedText(OwnBits<2>(order, sent), out);
+            return;
+        case rtS32:
+            AppendSignedText(
+                std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(OwnBits<2>(order, sent))),
+                out);
+            return;
+        case rtMU32:
+        case rtMS32:
+            AppendModuloText(type, OwnBits<2>(order, sent), out);
+            return;
+        case rtMU48:
+        case rtMS48:
+            AppendModuloText(type, OwnBits<3>(order, sent), out);
+            return;
+        case rtU64:
+            AppendUnsignedText(OwnBits<4>(order, sent), out);
+            return;
+        case rtS64:
+            AppendSignedText(std::bit_cast<std::int64_t>(OwnBits<4>(order, sent)), out);
+            return;
+        case rtMU64:
+        case rtMS64:
+            AppendModuloText(type, OwnBits<4>(order, sent), out);
+            return;
+        case rtF32:
+        case rtF64:
+            if (!AppendRealText(type,
+                                type == rtF32 ? OwnBits<2>(order, sent) : OwnBits<4>(order, sent),
+                                style, out)) {
+                AppendRegisterValueText(DecodeRegisters(type, order, sent), style, out);
+            }
+            return;
+        case rtStr:
             break;
     }
 }

@@ -125,6 +125,15 @@ enum TRealText { rtWindow, rtShortest };
 // double (7F EF FF FF FF FF FF FF): "1.7976931348623157E308" in both styles.
 void AppendRegisterValueText(const TRegisterValue& value, TRealText style, std::string& out);
 
+// The text of the bytes `sent` as `type` in `order`, appended to `out`: exactly
+// AppendRegisterValueText(DecodeRegisters(type, order, sent), style, out), with the same throws
+// (and, throwing, nothing appended), but without a TRegisterValue between the two: for a caller
+// that writes many values, a poll's, where building and dropping one costs more than the text of
+// a 16-bit integer. AppendDecodedText(rtF32, boCDAB, {99 9A 40 49}, rtWindow, out) appends
+// "3.15000009536743", as AppendRegisterValueText of the decoded single does.
+void AppendDecodedText(TRegisterType type, TByteOrder order, std::span<const std::uint8_t> sent,
+                       TRealText style, std::string& out);
+
 // A value text that a type cannot take: what() says why, whole, naming the text.
 class ERegisterText : public EMathError {
 public:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,12 @@ TEST(DecodeRegisters, WorkedExamples) {
         const TRegisterValue value = core::DecodeRegisters(row.type, row.order, Hex(row.sent));
         EXPECT_EQ(Text(value, core::rtWindow), row.window) << row.sent << " " << row.note;
         EXPECT_EQ(Text(value, core::rtShortest), row.shortest) << row.sent << " " << row.note;
+        std::string direct = "x";
+        core::AppendDecodedText(row.type, row.order, Hex(row.sent), core::rtWindow, direct);
+        EXPECT_EQ(direct, std::string("x") + row.window) << row.sent << " " << row.note;
+        direct.clear();
+        core::AppendDecodedText(row.type, row.order, Hex(row.sent), core::rtShortest, direct);
+        EXPECT_EQ(direct, row.shortest) << row.sent << " " << row.note;
     }
 }
 
@@ -470,6 +477,93 @@ TEST(DecodeRegisters, SizesAndOrdersThatTheTypeTakes) {
     }
     EXPECT_THROW(core::DecodeRegisters(core::rtStr, core::boCDAB, Bytes(4)), std::invalid_argument);
     EXPECT_THROW(core::DecodeRegisters(core::rtU16, core::boDCBA, Bytes(2)), std::invalid_argument);
+}
+
+// What AppendRegisterValueText writes of DecodeRegisters' value, or the kind of what it throws.
+std::string GeneralText(TRegisterType type, core::TByteOrder order, const Bytes& sent,
+                        core::TRealText style) {
+    try {
+        return Text(core::DecodeRegisters(type, order, sent), style);
+    } catch (const core::EInvalidOp&) {
+        return "<EInvalidOp>";
+    } catch (const std::length_error&) {
+        return "<length_error>";
+    } catch (const std::invalid_argument&) {
+        return "<invalid_argument>";
+    }
+}
+
+// AppendDecodedText, after a text already in the buffer, which a throw leaves as it was.
+std::string DirectText(TRegisterType type, core::TByteOrder order, const Bytes& sent,
+                       core::TRealText style) {
+    std::string out = "before";
+    const auto thrown = [&](const char* kind) {
+        EXPECT_EQ(out, "before") << "appends nothing";
+        return std::string(kind);
+    };
+    try {
+        core::AppendDecodedText(type, order, sent, style, out);
+    } catch (const core::EInvalidOp&) {
+        return thrown("<EInvalidOp>");
+    } catch (const std::length_error&) {
+        return thrown("<length_error>");
+    } catch (const std::invalid_argument&) {
+        return thrown("<invalid_argument>");
+    }
+    EXPECT_EQ(out.substr(0, 6), "before");
+    return out.substr(6);
+}
+
+// The direct text is the general one, byte for byte, and throws what it throws: every type, every
+// order (those that do not fit too), both styles, random registers and their edges (the reals'
+// infinities and NaNs, both kinds, among them), wrong sizes, and str, which takes the general way.
+TEST(AppendDecodedText, IsTheTextOfTheDecodedValue) {
+    std::mt19937_64 random(8128);
+    for (int i = 0; i < core::kRegisterTypeCount; ++i) {
+        const auto type = static_cast<TRegisterType>(i);
+        const int registers = type == core::rtStr ? 3 : core::RegisterCount(type);
+        for (const core::TByteOrder order : kOrders) {
+            for (const core::TRealText style : {core::rtWindow, core::rtShortest}) {
+                for (int n = 0; n < 3000; ++n) {
+                    Bytes sent = RandomOwn(random, registers);
+                    if (n % 100 == 0) {
+                        sent.resize(sent.size() + (n % 200 == 0 ? 2 : 1));
+                    }
+                    ASSERT_EQ(DirectText(type, order, sent, style),
+                              GeneralText(type, order, sent, style))
+                        << core::RegisterTypeName(type) << " order " << order << " style " << style
+                        << " " << HexText(sent);
+                }
+            }
+        }
+    }
+    // A number beyond the types, as DecodeRegisters refuses it (15 is within the enumeration's
+    // values, which reach 15).
+    EXPECT_EQ(DirectText(static_cast<TRegisterType>(core::kRegisterTypeCount), core::boABCD,
+                         Bytes(2), core::rtWindow),
+              "<invalid_argument>");
+}
+
+// Reals at random over all their bits, where RandomOwn's registers seldom reach most exponents.
+TEST(AppendDecodedText, RealsOfEveryExponent) {
+    std::mt19937_64 random(271828);
+    for (const TRegisterType type : {core::rtF32, core::rtF64}) {
+        const std::size_t size = type == core::rtF32 ? 4 : 8;
+        for (const core::TByteOrder order : kOrders) {
+            for (const core::TRealText style : {core::rtWindow, core::rtShortest}) {
+                for (int n = 0; n < 4000; ++n) {
+                    const std::uint64_t bits = random();
+                    Bytes sent;
+                    for (std::size_t b = 0; b < size; ++b) {
+                        sent.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+                    }
+                    ASSERT_EQ(DirectText(type, order, sent, style),
+                              GeneralText(type, order, sent, style))
+                        << core::RegisterTypeName(type) << " " << HexText(sent);
+                }
+            }
+        }
+    }
 }
 
 TEST(RegisterValue, Approximate) {
