@@ -1,5 +1,7 @@
 // The TCP line: each address of the host tried in turn until one takes the connection.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "device/Port.h"
@@ -37,6 +39,15 @@ public:
 
     void Open() override {
         asio::error_code error;
+        // An address as it is needs no resolver, which reads the system's name settings.
+        const asio::ip::address address = asio::ip::make_address(settings_.host, error);
+        if (!error) {
+            const std::string why = Connect(tcp::endpoint(address, Port()));
+            if (why.empty()) {
+                return;
+            }
+            Fail(why);
+        }
         tcp::resolver resolver(io_);
         const tcp::resolver::results_type found =
             resolver.resolve(settings_.host, settings_.port, tcp::resolver::numeric_service, error);
@@ -54,6 +65,13 @@ public:
     }
 
 private:
+    // The port, checked 1-65535 when the options were read.
+    std::uint16_t Port() const {
+        unsigned port = 0;
+        std::from_chars(settings_.port.data(), settings_.port.data() + settings_.port.size(), port);
+        return static_cast<std::uint16_t>(port);
+    }
+
     [[noreturn]] static void Fail(const std::string& message) {
         throw modbus::ExchangeError(modbus::Fault::kRefused, message);
     }
