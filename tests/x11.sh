@@ -130,7 +130,23 @@ aim_at() {
 at() { xdotool mousemove "$((x0 + $1))" "$((y0 + $2))"; }
 # click X Y: nothing to wait for, as the X server hands the program the inputs in order; the
 # answer a later step needs is waited for there.
-click() { at "$1" "$2"; xdotool click 1; }
+# A second click at the place of the last within the double-click time (500 ms, Wine's and
+# Windows' default, and more than Qt's) is a double-click, which a combo box takes otherwise than
+# a click: a click at the same place first waits until that time has passed since the last one.
+double_click_ms=600
+last_click=""
+last_click_ms=0
+click() {
+    local now
+    now="$(date +%s%3N)"
+    if [[ "$last_click" == "$1 $2" ]] && ((now - last_click_ms < double_click_ms)); then
+        sleep "$(printf '0.%03d' "$((double_click_ms - (now - last_click_ms)))")"
+    fi
+    at "$1" "$2"
+    xdotool click 1
+    last_click="$1 $2"
+    last_click_ms="$(date +%s%3N)"
+}
 type_into() {  # type_into X Y TEXT: click the field, select all, delete, type
     click "$1" "$2"
     xdotool key ctrl+a BackSpace
