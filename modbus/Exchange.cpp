@@ -156,7 +156,7 @@ void Exchange::Prepare(const Request& request) {
     const microseconds silence =
         late ? std::chrono::duration_cast<microseconds>(settings_.timeout) : Silence();
     if (rtu_) {
-        until = std::max(until, std::max(lastByte_, late ? failedAt_ : lastByte_) + silence);
+        until = std::max(until, (late ? std::max(lastByte_, failedAt_) : lastByte_) + silence);
     }
     std::vector<std::uint8_t> early;
     while (Clock::now() < until) {
